@@ -1,0 +1,89 @@
+// A raster canvas over a 32-bit pixel buffer owned by someone else, in the
+// byte layout of QImage::Format_RGB32 (0xFFRRGGBB per pixel).
+//
+// Pixel rules:
+//  - Every drawn pixel replaces the one beneath it; nothing is blended.
+//  - LineTo draws from the current position to the point, the start pixel
+//    drawn and the end pixel left out, then makes the point current. A line
+//    to the current position draws nothing.
+//  - Rectangle and Ellipse take a bounding box left, top, right, bottom with
+//    right and bottom exclusive: with a pen of width 1 a rectangle covers
+//    exactly columns left .. right-1 and rows top .. bottom-1. They outline
+//    with the pen, fill with the brush, and neither use nor move the current
+//    position.
+//  - Anything outside the buffer is clipped, for any 32-bit coordinates.
+//
+// Pen, brush and current position persist across calls and across Attach.
+#pragma once
+
+#include <cstdint>
+
+#include "types.h"
+
+namespace lumask {
+
+using TColor = uint32_t;  // 0xFFRRGGBB
+
+inline constexpr TColor Rgb(uint8_t r, uint8_t g, uint8_t b) {
+    return 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
+}
+
+inline constexpr TColor clBlack = Rgb(0, 0, 0);
+inline constexpr TColor clGray = Rgb(128, 128, 128);
+inline constexpr TColor clSilver = Rgb(192, 192, 192);
+inline constexpr TColor clBlue = Rgb(0, 0, 255);
+inline constexpr TColor clRed = Rgb(255, 0, 0);
+inline constexpr TColor clGreen = Rgb(0, 128, 0);
+inline constexpr TColor clWhite = Rgb(255, 255, 255);
+
+class TCanvas {
+public:
+    TCanvas() = default;
+    TCanvas(uint32_t* bits, int width, int height, int stridePixels) {
+        Attach(bits, width, height, stridePixels);
+    }
+
+    // Points the canvas at a new buffer; the drawing state stays.
+    void Attach(uint32_t* bits, int width, int height, int stridePixels);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    uint32_t* Bits() const { return bits_; }
+    int Stride() const { return stride_; }
+
+    void SetPenColor(TColor c) { penColor_ = c; }
+    void SetPenWidth(int w) { penWidth_ = w < 1 ? 1 : w; }
+    void SetBrushColor(TColor c) { brushColor_ = c; }
+    TColor PenColor() const { return penColor_; }
+    int PenWidth() const { return penWidth_; }
+    TColor BrushColor() const { return brushColor_; }
+    TPoint PenPos() const { return pos_; }
+
+    void MoveTo(int32_t x, int32_t y) { pos_ = {x, y}; }
+    void LineTo(int32_t x, int32_t y);
+    void Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    void Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    void SetPixel(int32_t x, int32_t y, TColor c) {
+        if (x >= 0 && y >= 0 && x < width_ && y < height_)
+            bits_[static_cast<int64_t>(y) * stride_ + x] = c;
+    }
+    // Reads a pixel; outside the buffer gives 0.
+    TColor Pixel(int32_t x, int32_t y) const {
+        if (x >= 0 && y >= 0 && x < width_ && y < height_)
+            return bits_[static_cast<int64_t>(y) * stride_ + x];
+        return 0;
+    }
+    void Fill(TColor c);
+
+private:
+    uint32_t* bits_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    int stride_ = 0;
+    TColor penColor_ = clBlack;
+    int penWidth_ = 1;
+    TColor brushColor_ = clWhite;
+    TPoint pos_;
+};
+
+}  // namespace lumask

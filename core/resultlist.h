@@ -1,0 +1,61 @@
+// The result list: the curve's points as "x, y" text lines, and the points
+// file they are saved to.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "checked.h"
+
+namespace lumask {
+
+inline constexpr std::string_view PointsFileName = "zzzLumask.txt";
+
+// "Cannot create file "<path>". <reason>"
+class FileCreateError : public CoreError {
+public:
+    FileCreateError(const std::string& path, const std::string& reason)
+        : CoreError("Cannot create file \"" + path + "\". " + reason) {}
+};
+
+class StreamWriteError : public CoreError {
+public:
+    StreamWriteError() : CoreError("Stream write error") {}
+};
+
+// An ordered list of lines kept as one CR LF separated text, so that saving
+// is a single write and clearing keeps the storage for the next refresh.
+class TResultList {
+public:
+    void Clear();
+    void Append(std::string_view line);
+    // Appends the line "%d, %d".
+    void AppendPoint(int32_t x, int32_t y);
+
+    int32_t Count() const { return static_cast<int32_t>(starts_.size()); }
+    std::string_view Line(int32_t i) const;
+    // Every line followed by CR LF: exactly the bytes of the saved file.
+    const std::string& Text() const { return text_; }
+
+    // Replaces the file at `path` with Text(). The bytes go to a new file
+    // beside it first, which is then renamed over it, so a reader or a
+    // failure never meets a partial file: on failure the previous file stays
+    // whole and the temporary file is removed.
+    // Throws FileCreateError (with `path`) or StreamWriteError.
+    void SaveToFile(const std::string& path) const;
+
+private:
+    std::string text_;
+    std::vector<uint32_t> starts_;
+};
+
+// The operating system's description of an error number, without trailing
+// blanks, line breaks and full stops.
+std::string SystemErrorText(int err);
+
+// dir joined with PointsFileName.
+std::string PointsFilePath(const std::string& dir);
+
+}  // namespace lumask

@@ -1,0 +1,76 @@
+#include "subdivide.h"
+
+#include "checked.h"
+#include "polygon.h"
+
+namespace lumask {
+
+namespace {
+
+// The cut is not exact quarter-point cutting, and the difference shows in
+// the rounded pixels, so these stay exactly as they are: the edge difference
+// is divided by 2.82843 and then by 1.41421, whose product lies a few parts
+// in a million below 4; both are held in extended precision.
+constexpr long double EdgeDivisor = 2.82843L;
+constexpr long double OffsetDivisor = 1.41421L;
+constexpr double CutScale = 1.0;
+
+// One pass over n points of WorkPts into NextPts[0 .. 2n-1]. "Stored" values
+// are rounded to double where they are assigned; everything else is formed
+// in long double.
+void RunPass(int32_t n) {
+    const TPointF* work = WorkPts.data();
+    TPointF* next = NextPts.data();
+    for (int32_t k = 0; k < n; ++k) {
+        const TPointF h = work[k];
+        const TPointF o = work[k + 1 == n ? 0 : k + 1];
+        const int32_t ax = RoundCoord(h.X);
+        const int32_t ay = RoundCoord(h.Y);
+        const int32_t bx = RoundCoord(o.X);
+        const int32_t by = RoundCoord(o.Y);
+        const double dx = static_cast<double>(static_cast<long double>(o.X) - h.X);
+        const double dy = static_cast<double>(static_cast<long double>(o.Y) - h.Y);
+        const double ux = static_cast<double>(dx / EdgeDivisor);
+        const double uy = static_cast<double>(dy / EdgeDivisor);
+        // The midpoint of the rounded endpoints: always a multiple of 1/2.
+        const double mx = static_cast<double>(CheckedAdd(ax, bx) / 2.0L);
+        const double my = static_cast<double>(CheckedAdd(ay, by) / 2.0L);
+        const long double sx = (CutScale * static_cast<long double>(ux)) / OffsetDivisor;
+        const long double sy = (CutScale * static_cast<long double>(uy)) / OffsetDivisor;
+        next[2 * k] = {static_cast<double>(mx - sx), static_cast<double>(my - sy)};
+        next[2 * k + 1] = {static_cast<double>(sx + mx), static_cast<double>(sy + my)};
+    }
+}
+
+}  // namespace
+
+int32_t PassesThatFit(int32_t points, int32_t passes) {
+    int32_t fit = 0;
+    int64_t count = points;
+    while (fit < passes && count * 2 <= PointCapacity) {
+        count *= 2;
+        ++fit;
+    }
+    return fit;
+}
+
+void Subdivide(int32_t passes) {
+    CheckIndex(WorkCount - 1, Corners.size());
+    CheckIndex(WorkCount - 1, WorkPts.size());
+    for (int32_t i = 0; i < WorkCount; ++i)
+        WorkPts[i] = {static_cast<double>(Corners[i].X), static_cast<double>(Corners[i].Y)};
+
+    const int32_t run = PassesThatFit(WorkCount, passes);
+    if (run == 0) {
+        // No pass: the result is the polygon itself, in both buffers.
+        for (int32_t i = 0; i < WorkCount; ++i) NextPts[i] = WorkPts[i];
+        return;
+    }
+    for (int32_t p = 0; p < run; ++p) {
+        RunPass(WorkCount);
+        WorkCount *= 2;
+        for (int32_t i = 0; i < WorkCount; ++i) WorkPts[i] = NextPts[i];
+    }
+}
+
+}  // namespace lumask
