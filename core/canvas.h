@@ -12,6 +12,25 @@
 //    with the pen, fill with the brush, and neither use nor move the current
 //    position.
 //  - Anything outside the buffer is clipped, for any 32-bit coordinates.
+//  - Lines follow Bresenham's algorithm: along the longer axis (x when both
+//    are equal) one pixel per unit; the other coordinate is the start's plus
+//    i*d/n rounded, an exact half rounded away from the start (d, n the
+//    short and long extents, i the step).
+//  - A pen of width w > 1 stamps a w x w square at each pixel of that line,
+//    columns x - (w-1)/2 .. x + w/2 and the same rows (for w = 2: the
+//    pixel and its right, lower and lower-right neighbours).
+//  - A rectangle's pen runs w pixels thick inward from each edge of its box;
+//    the rest is brush. A box of width or height 0 draws nothing; left and
+//    right (top and bottom) are swapped if given in the wrong order.
+//  - An ellipse covers the pixels (x, y) of its box W x H with
+//    ((x - cx) / (W/2))^2 + ((y - cy) / (H/2))^2 <= 1, cx = left + (W-1)/2,
+//    cy = top + (H-1)/2. Its pen covers the covered pixels that have an
+//    uncovered one at most w steps left, right, up or down (for w = 1: an
+//    uncovered 4-neighbour); the rest is brush. A 4 x 4 box gives
+//        .##.
+//        #oo#    # pen, o brush, . untouched
+//        #oo#
+//        .##.
 //
 // Pen, brush and current position persist across calls and across Attach.
 #pragma once

@@ -128,11 +128,12 @@ TEST_F(Refresh, FewerThanTwoCornersEmptiesTheListAndTouchesNothingElse) {
 }
 
 TEST_F(Refresh, NegativeCoordinatesTruncateTowardZero) {
-    // The cut points lie at -75.0000038 and -24.9999962: plus one half and
-    // truncated toward zero they list as -74 and -24 (floor would say -75, -25).
+    // Plus one half, truncated toward zero: the corner -100 itself rounds to
+    // -99, so the cut's midpoint is -49.5 and its points -74.5000038 and
+    // -24.4999962 list as -74 and -23 (rounding to nearest would say -75, -25).
     SetCorners({{-100, 0}, {0, 0}});
     RefreshResult(canvas_, list_, 1, true, dir_.path().string());
-    EXPECT_EQ(list_.Text(), "-74, 0\r\n-24, 0\r\n-24, 0\r\n-74, 0\r\n");
+    EXPECT_EQ(list_.Text(), "-74, 0\r\n-23, 0\r\n-23, 0\r\n-74, 0\r\n");
 }
 
 TEST_F(Refresh, CurveLiesOverTheCanvasAndLeavesARedWidthTwoPen) {
