@@ -1,0 +1,333 @@
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <climits>
+
+#include "picking.h"
+#include "speedbutton.h"
+#include "spinedit.h"
+#include "window_fixture.h"
+
+using namespace lumask;
+
+namespace {
+
+const char StartupFile[] =
+    "275, 150\r\n325, 150\r\n369, 155\r\n406, 164\r\n437, 178\r\n463, 197\r\n481, 220\r\n494, 248\r\n"
+    "500, 281\r\n500, 319\r\n494, 352\r\n481, 380\r\n463, 403\r\n437, 422\r\n406, 436\r\n369, 445\r\n"
+    "325, 450\r\n275, 450\r\n231, 445\r\n194, 436\r\n163, 422\r\n137, 403\r\n119, 380\r\n106, 352\r\n"
+    "100, 319\r\n100, 281\r\n106, 248\r\n119, 220\r\n137, 197\r\n163, 178\r\n194, 164\r\n231, 155\r\n";
+
+}  // namespace
+
+using StartUp = WindowTest;
+
+TEST_F(StartUp, ControlsStandWhereTheLayoutPutsThem) {
+    struct Row {
+        QWidget* w;
+        QRect rect;
+        bool visible;
+    };
+    const Row rows[] = {
+        {form->imgDraw, {100, 150, 400, 300}, false}, {form->cmdReset, {45, 20, 36, 36}, true},
+        {form->btnEditMode, {125, 80, 23, 22}, true}, {form->btnNewMode, {95, 80, 23, 22}, true},
+        {form->cmdLumask, {95, 20, 111, 36}, true},   {form->seNItera, {252, 20, 56, 22}, true},
+        {form->chkVertices, {225, 70, 86, 17}, true}, {form->chkPolyline, {225, 50, 86, 17}, true},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(r.w->geometry(), r.rect) << r.w->objectName().toStdString();
+        EXPECT_EQ(r.w->isVisible(), r.visible) << r.w->objectName().toStdString();
+    }
+    for (TLabel* l : {form->lblInfo1, form->lblInfo2, form->Label1}) EXPECT_EQ(l->height(), 13);
+    EXPECT_EQ(form->lblInfo1->pos(), QPoint(345, 20));
+    EXPECT_EQ(form->lblInfo2->pos(), QPoint(345, 40));
+    EXPECT_EQ(form->Label1->pos(), QPoint(223, 25));
+}
+
+TEST_F(StartUp, StateAfterStartUp) {
+    EXPECT_EQ(form->windowTitle(), "Lumask2");
+    EXPECT_TRUE(form->DoubleBuffered);
+    EXPECT_FALSE(form->btnNewMode->Down());
+    EXPECT_FALSE(form->btnEditMode->Down());
+    EXPECT_TRUE(form->chkVertices->isChecked());
+    EXPECT_TRUE(form->chkPolyline->isChecked());
+    EXPECT_EQ(form->seNItera->Text(), "3");
+    EXPECT_EQ(form->cmdReset->text(), "X");
+    EXPECT_EQ(form->cmdLumask->text(), "cmdLumask");
+    EXPECT_EQ(form->lblInfo1->text(), "lblInfo1");
+    EXPECT_EQ(form->lblInfo2->text(), "lblInfo2");
+    EXPECT_EQ(form->Label1->text(), "itera");
+    EXPECT_EQ(TSpinEdit::DecimalSeparator(), QChar('.'));
+    EXPECT_EQ(CornerCount, 4);
+    EXPECT_EQ(Corners[2], (TPoint{500, 450}));
+    EXPECT_FALSE(Changed);
+    EXPECT_EQ(form->WindowCursor(), crDefault);
+    EXPECT_EQ(TfrmMain::ScreenCursor(), crDefault);
+    EXPECT_EQ(PointsFile(), StartupFile);
+    EXPECT_EQ(form->memoPoints.Count(), 32);
+}
+
+TEST_F(StartUp, FocusStartsOnResetAndEnterPressesIt) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->cmdReset->setFocus();
+    EXPECT_TRUE(form->cmdReset->hasFocus());
+    SetCorners({{10, 10}});
+    QTest::keyClick(form->cmdReset, Qt::Key_Return);
+    EXPECT_EQ(CornerCount, 4);
+    SetCorners({{10, 10}});
+    QTest::keyClick(form->cmdReset, Qt::Key_Space);
+    EXPECT_EQ(CornerCount, 4);
+}
+
+TEST_F(StartUp, TabAndArrowsFollowTheTabOrder) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->cmdReset->setFocus();
+    auto focused = [] { return QApplication::focusWidget(); };
+    const QWidget* order[] = {form->cmdLumask, form->seNItera, form->chkVertices, form->chkPolyline, form->cmdReset};
+    for (const QWidget* w : order) {
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        const QWidget* f = focused();
+        EXPECT_TRUE(f == w || f->parentWidget() == w) << "focus on " << f->objectName().toStdString();
+    }
+    QTest::keyClick(focused(), Qt::Key_Right);
+    EXPECT_EQ(focused(), form->cmdLumask);
+    QTest::keyClick(focused(), Qt::Key_Up);
+    EXPECT_EQ(focused(), form->cmdReset);
+    QTest::keyClick(focused(), Qt::Key_Left);
+    EXPECT_EQ(focused(), form->chkPolyline) << "from the first back to the last";
+    QTest::keyClick(focused(), Qt::Key_Space);
+    EXPECT_FALSE(form->chkPolyline->isChecked()) << "Space flips a focused check box";
+}
+
+using Scene = WindowTest;
+
+TEST_F(Scene, EdgesCoverTheWholeFrame) {
+    // Every frame pixel outside the markers and the red curve is blue: the
+    // edges replace the gray frame and the silver grid pixels on it.
+    for (int x = 100; x <= 500; ++x)
+        for (int y : {150, 450}) {
+            const TColor c = Px(x, y);
+            EXPECT_TRUE(c == clBlue || c == clBlack || c == clRed) << x << ", " << y;
+        }
+    for (int y = 150; y <= 450; ++y)
+        for (int x : {100, 500}) {
+            const TColor c = Px(x, y);
+            EXPECT_TRUE(c == clBlue || c == clBlack || c == clRed) << x << ", " << y;
+        }
+}
+
+TEST_F(Scene, MarkersAreSixBySixBlackSquares) {
+    // Corner 0 at (100, 150): columns 97..102, rows 147..152. The closing
+    // edge from corner 3 is drawn after this marker, so its last two pixels
+    // above the corner show blue; the corner's own pixel stays black.
+    EXPECT_EQ(Map(96, 146, 8, 8),
+              "........\n"
+              ".######.\n"
+              ".######.\n"
+              ".######.\n"
+              ".######b\n"
+              ".###b##.\n"
+              ".###b##.\n"
+              "....b...\n");
+    for (const TPoint c : {TPoint{500, 150}, TPoint{500, 450}, TPoint{100, 450}})
+        for (int y = c.Y - 3; y <= c.Y + 2; ++y)
+            for (int x = c.X - 3; x <= c.X + 2; ++x) EXPECT_EQ(Px(x, y), clBlack) << x << ", " << y;
+}
+
+TEST_F(Scene, GridDotsSilverWithBlackBelowRight) {
+    struct Row {
+        int x, y;
+        TColor expected;
+        const char* guards;
+    };
+    const Row rows[] = {
+        {110, 160, clSilver, "a grid point"},        {111, 161, clBlack, "its black partner"},
+        {101, 161, clBlack, "first column's partner falls inside the frame"},
+        {111, 151, clBlack, "first row's partner falls inside the frame"},
+        {501, 161, clBlack, "last column's partner lies outside the frame"},
+        {111, 451, clBlack, "last row's partner lies outside the frame"},
+        {115, 160, form->palette().color(QPalette::Window).rgb(), "between grid points"},
+        {511, 161, form->palette().color(QPalette::Window).rgb(), "no grid beyond the drawing area"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(Px(r.x, r.y), r.expected) << r.guards;
+}
+
+TEST_F(Scene, WithoutEdgesTheGrayFrameShowsSilverGridPixels) {
+    QTest::mouseClick(form->chkPolyline, Qt::LeftButton);
+    Flush();
+    ASSERT_FALSE(form->chkPolyline->isChecked());
+    EXPECT_EQ(Px(105, 150), clGray);
+    EXPECT_EQ(Px(110, 150), clSilver);
+    EXPECT_EQ(Px(500, 175), clGray);
+    EXPECT_EQ(Px(500, 170), clSilver);
+    EXPECT_EQ(Px(100, 151), clBlack) << "no closing edge inside corner 0's marker";
+}
+
+TEST_F(Scene, OneAndTwoCorners) {
+    SetCorners({{200, 200}});
+    form->RequestRepaint();
+    Flush();
+    EXPECT_EQ(Map(196, 196, 8, 8),
+              "........\n"
+              ".######.\n"
+              ".######.\n"
+              ".######.\n"
+              ".######.\n"
+              ".######.\n"
+              ".######.\n"
+              "........\n");
+    EXPECT_EQ(form->memoPoints.Count(), 0);
+
+    // Two corners: the segment is drawn back over corner 0's marker.
+    SetCorners({{200, 200}, {300, 200}});
+    form->RequestRepaint();
+    Flush();
+    EXPECT_EQ(Px(199, 200), clBlack);
+    EXPECT_EQ(Px(201, 200), clBlue) << "the stub of the edge from corner 1";
+    EXPECT_EQ(Px(202, 200), clBlue);
+    EXPECT_EQ(Px(200, 200), clBlack) << "the end pixel is left out";
+}
+
+TEST_F(Scene, GuideLineStartsInsideTheLastCornersMarker) {
+    SetCorners({{200, 200}});
+    GuideFrom = {200, 200};
+    GuideTo = {210, 200};
+    form->RequestRepaint();
+    Flush();
+    for (int x = 200; x < 210; ++x) EXPECT_EQ(Px(x, 200), clGreen) << x;
+    EXPECT_EQ(Px(210, 200), clSilver) << "one pixel short of its end: the grid point shows";
+}
+
+TEST_F(Scene, ChildWindowRepaintsDoNotRunThePaint) {
+    const int before = form->ComposedPaints();
+    for (QWidget* w : std::initializer_list<QWidget*>{form->cmdReset, form->cmdLumask, form->seNItera,
+                                                      form->chkVertices, form->chkPolyline})
+        w->update();
+    Flush();
+    EXPECT_EQ(form->ComposedPaints(), before);
+}
+
+TEST_F(Scene, ALabelWhoseTextChangesRepaintsTheWindow) {
+    int before = form->ComposedPaints();
+    form->lblInfo1->SetCaption("lblInfo1");
+    Flush();
+    EXPECT_EQ(form->ComposedPaints(), before) << "the same text again changes nothing";
+    form->lblInfo1->SetCaption("x: 10, y: 20");
+    Flush();
+    EXPECT_GT(form->ComposedPaints(), before);
+}
+
+TEST_F(Scene, TypedOutOfRangePassCountIsUsedUnclamped) {
+    form->seNItera->SetText("12");
+    form->RequestRepaint();
+    Flush();
+    EXPECT_EQ(form->memoPoints.Count(), 4 << 12);
+}
+
+TEST_F(Scene, ComputeLeavesTheEarlierCurveUntilTheNextPaint) {
+    form->seNItera->SetText("1");
+    const int before = form->ComposedPaints();
+    QTest::mouseClick(form->cmdLumask, Qt::LeftButton);
+    Flush();
+    EXPECT_EQ(form->ComposedPaints(), before) << "compute draws onto the picture, it does not repaint";
+    EXPECT_EQ(Px(231, 155), clRed) << "a point of the earlier 3-pass curve";
+    EXPECT_EQ(Px(150, 187), clRed) << "on the new 1-pass curve, far from the 3-pass one";
+    EXPECT_EQ(form->memoPoints.Count(), 8);
+    form->RequestRepaint();
+    Flush();
+    EXPECT_NE(Px(231, 155), clRed);
+    EXPECT_EQ(Px(150, 187), clRed);
+}
+
+TEST_F(Scene, CheckBoxClickRepaintsWithItsNewState) {
+    const int before = form->ComposedPaints();
+    QTest::mouseClick(form->chkVertices, Qt::LeftButton);
+    Flush();
+    EXPECT_GT(form->ComposedPaints(), before);
+    EXPECT_NE(Px(275, 152), clRed) << "no circle below the first point";
+}
+
+using Errors = WindowTest;
+
+TEST_F(Errors, FailingSaveIsReportedOnceWhileTheSceneUpdates) {
+    form->PointsDirectory = (dir / "gone").string();
+    const std::string path = (dir / "gone" / "zzzLumask.txt").string();
+    SetCorners({{200, 200}, {300, 200}, {300, 300}});
+    form->RequestRepaint();
+    Flush();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].title, "lumask2");
+    EXPECT_EQ(errors[0].text.toStdString(), "Cannot create file \"" + path + "\". No such file or directory.");
+    EXPECT_EQ(Px(300, 300), clBlack) << "the new scene is shown";
+
+    form->RequestRepaint();
+    Flush();
+    EXPECT_EQ(errors.size(), 1u) << "the same failure again is not reported again";
+
+    form->PointsDirectory = dir.string();
+    form->RequestRepaint();
+    Flush();
+    form->PointsDirectory = (dir / "gone").string();
+    form->RequestRepaint();
+    Flush();
+    EXPECT_EQ(errors.size(), 2u) << "reported again after a save succeeded in between";
+}
+
+TEST_F(Errors, OtherPaintFailuresKeepThePreviousPicture) {
+    const QImage before = form->Picture().copy();
+    SetCorners({{INT32_MAX, 10}});  // its marker's right edge overflows
+    form->RequestRepaint();
+    Flush();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, "Integer overflow.");
+    EXPECT_TRUE(form->Picture() == before);
+}
+
+using Scrolling = WindowTest;
+
+TEST_F(Scrolling, ASmallWindowScrollsItsControlsButNotTheCorners) {
+    form->resize(300, 90);
+    Flush();
+    QScrollBar* h = form->findChild<QScrollBar*>();
+    ASSERT_NE(h, nullptr);
+    const auto bars = form->findChildren<QScrollBar*>();
+    int shown = 0;
+    for (QScrollBar* b : bars) shown += b->isVisible();
+    EXPECT_EQ(shown, 2);
+    for (QScrollBar* b : bars)
+        if (b->orientation() == Qt::Horizontal) b->setValue(50);
+    Flush();
+    EXPECT_EQ(form->cmdReset->pos(), QPoint(-5, 20));
+    EXPECT_EQ(form->imgDraw->pos(), QPoint(50, 150));
+    EXPECT_EQ(Corners[0], (TPoint{100, 150}));
+    form->cmdResetClick();
+    EXPECT_EQ(Corners[0], (TPoint{50, 150})) << "a reset follows the moved drawing area";
+    form->resize(596, 575);
+    Flush();
+    for (QScrollBar* b : bars) EXPECT_FALSE(b->isVisible());
+    EXPECT_EQ(form->cmdReset->pos(), QPoint(45, 20));
+}
+
+using Cursors = WindowTest;
+
+TEST_F(Cursors, ScreenCursorOverridesAndWindowCursorReachesLabelsAndToggles) {
+    TfrmMain::SetScreenCursor(crCross);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
+    TfrmMain::SetScreenCursor(crCross);
+    TfrmMain::SetScreenCursor(crDefault);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "kept at most one deep";
+
+    form->SetWindowCursor(crSizeAll);
+    EXPECT_EQ(form->cursor().shape(), Qt::SizeAllCursor);
+    EXPECT_EQ(form->lblInfo1->cursor().shape(), Qt::SizeAllCursor);
+    EXPECT_EQ(form->btnNewMode->cursor().shape(), Qt::SizeAllCursor);
+    EXPECT_EQ(form->cmdReset->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(form->chkVertices->cursor().shape(), Qt::ArrowCursor);
+    form->SetWindowCursor(crDefault);
+    EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
+}

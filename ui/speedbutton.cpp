@@ -1,0 +1,127 @@
+#include "speedbutton.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+
+namespace lumask {
+
+TSpeedButton::TSpeedButton(QWidget* parent) : TSpeedButton(QString(), parent) {}
+
+TSpeedButton::TSpeedButton(const QString& caption, QWidget* parent)
+    : QWidget(parent), m_caption(caption) {
+    // Never takes the focus, and sets no cursor: the window's cursor shows
+    // over it. Pointer input over it is its own, buttons held or not, so
+    // none of it reaches the window underneath.
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_NoMousePropagation);
+    resize(sizeHint());
+}
+
+void TSpeedButton::SetCaption(const QString& caption) {
+    m_caption = caption;
+    update();
+}
+
+void TSpeedButton::SetGroupIndex(int index) {
+    m_groupIndex = index;
+    if (m_groupIndex == 0 && m_down) ApplyDown(false);
+}
+
+void TSpeedButton::SetDown(bool down) {
+    if (m_groupIndex == 0) down = false;
+    if (down != m_down) ApplyDown(down);
+}
+
+QSize TSpeedButton::sizeHint() const { return {23, 22}; }
+
+void TSpeedButton::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton) return;
+    m_pressed = true;
+    m_over = true;
+    update();
+}
+
+// The second press of a double click arrives as a double click; treating it
+// as a press makes a double click two clicks.
+void TSpeedButton::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void TSpeedButton::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    if (!m_pressed) return;
+    const bool over = rect().contains(event->position().toPoint());
+    if (over != m_over) {
+        m_over = over;
+        update();
+    }
+}
+
+void TSpeedButton::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton || !m_pressed) return;
+    const bool over = rect().contains(event->position().toPoint());
+    CancelPress();
+    if (over) Click();
+}
+
+// A press can end without a release reaching the toggle (another window or
+// an error box takes over); it must then not click later.
+bool TSpeedButton::event(QEvent* event) {
+    const bool lost = event->type() == QEvent::WindowDeactivate ||
+                      (event->type() == QEvent::EnabledChange && !isEnabled());
+    if (lost) CancelPress();
+    return QWidget::event(event);
+}
+
+void TSpeedButton::hideEvent(QHideEvent*) { CancelPress(); }
+
+void TSpeedButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QStyleOptionButton option;
+    option.initFrom(this);
+    option.text = m_caption;
+    const bool sunken = m_down || (m_pressed && m_over);
+    option.state |= sunken ? QStyle::State_Sunken : QStyle::State_Raised;
+    if (m_down) option.state |= QStyle::State_On;
+    style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, &painter, this);
+    QRect textRect = rect();
+    if (sunken) textRect.translate(1, 1);
+    style()->drawItemText(&painter, textRect, Qt::AlignCenter, palette(), isEnabled(), m_caption,
+                          QPalette::ButtonText);
+}
+
+void TSpeedButton::Click() {
+    // A down toggle stays down when its group must keep one down.
+    const bool stays = m_down && !m_allowAllUp;
+    if (m_groupIndex != 0 && !stays) ApplyDown(!m_down);
+    emit Clicked();
+}
+
+void TSpeedButton::ApplyDown(bool down) {
+    m_down = down;
+    if (m_down) RaiseOthers();
+    update();
+}
+
+// Silently: a toggle raised by the group emits nothing.
+void TSpeedButton::RaiseOthers() {
+    QWidget* parent = parentWidget();
+    if (!parent || m_groupIndex == 0) return;
+    for (TSpeedButton* other : parent->findChildren<TSpeedButton*>(Qt::FindDirectChildrenOnly)) {
+        if (other != this && other->m_groupIndex == m_groupIndex && other->m_down) {
+            other->m_down = false;
+            other->update();
+        }
+    }
+}
+
+void TSpeedButton::CancelPress() {
+    if (!m_pressed) return;
+    m_pressed = false;
+    m_over = false;
+    update();
+}
+
+}  // namespace lumask

@@ -1,0 +1,109 @@
+// TSpinEdit: the iterations field, a one-line text field with two stacked
+// arrow buttons inside its right end.
+//
+// The text is free: while the user edits it, it may hold any integer or no
+// integer at all, and Value() reads it without clamping. Only stepping (an
+// arrow or the Up/Down key) and leaving the field for another control of the
+// same window bring it back into MinValue ... MaxValue.
+#pragma once
+
+#include <QChar>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+class QKeyEvent;
+class QLineEdit;
+
+namespace lumask {
+
+class TSpinArrows;
+
+class TSpinEdit : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TSpinEdit(QWidget* parent = nullptr);
+    ~TSpinEdit() override;
+
+    // The reading rule: optional leading blanks, an optional sign, then
+    // decimal digits, or hex digits after "$", "x" or "X", and nothing after;
+    // the result must fit 32 bits. Anything else reads as minValue. Pure.
+    static int32_t ReadNumber(const QString& text, int32_t minValue);
+
+    // Program-wide decimal separator: the one non-digit, non-sign character
+    // that typing accepts. Starts as the system locale's; the window sets ".".
+    static void SetDecimalSeparator(QChar separator);
+    static QChar DecimalSeparator();
+
+    // Replaces the system beep for refused characters (tests count beeps);
+    // an empty function restores QApplication::beep().
+    static void SetBeepHandler(std::function<void()> handler);
+
+    QString Text() const;
+    // Program-set text is not filtered, but like all text it is cut to
+    // MaxLength.
+    void SetText(const QString& text);
+
+    // The number read from the text, unclamped (ReadNumber with MinValue).
+    int32_t Value() const;
+    // Sets the text to the decimal form of value clamped to the range.
+    void SetValue(int32_t value);
+
+    int32_t MinValue() const { return m_minValue; }
+    void SetMinValue(int32_t value) { m_minValue = value; }
+    int32_t MaxValue() const { return m_maxValue; }
+    void SetMaxValue(int32_t value) { m_maxValue = value; }
+    int32_t Increment() const { return m_increment; }
+    void SetIncrement(int32_t value) { m_increment = value; }
+    int MaxLength() const;
+    void SetMaxLength(int length);
+
+    // One step, as an arrow click or the Up/Down key makes it: the text
+    // becomes the clamped value of the number read plus or minus Increment.
+    void StepUp();
+    void StepDown();
+
+    // Auto-repeat of a held arrow. A press arms it with RepeatDelayMs, the
+    // first tick switches to RepeatIntervalMs, the release disarms it. Tests
+    // call AutoRepeatTick() themselves instead of waiting for the timer.
+    static constexpr int RepeatDelayMs = 400;
+    static constexpr int RepeatIntervalMs = 100;
+    void AutoRepeatTick();
+    // The repeat timer's current interval in ms, or -1 when no arrow is held.
+    int AutoRepeatInterval() const;
+
+    // Where the arrows sit, in this widget's coordinates.
+    QRect UpArrowRect() const;
+    QRect DownArrowRect() const;
+
+    QSize sizeHint() const override;
+
+signals:
+    // Every change of the text, typed or set; the window need not listen.
+    void TextChanged(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void LayOut();
+    bool FilterKey(const QKeyEvent* event);
+    void ClampOnLeave();
+    void StepBy(int64_t delta);
+    int32_t Clamp(int64_t value) const;
+
+    QLineEdit* m_edit = nullptr;
+    TSpinArrows* m_arrows = nullptr;
+    int32_t m_minValue = 1;
+    int32_t m_maxValue = 10;
+    int32_t m_increment = 1;
+};
+
+}  // namespace lumask

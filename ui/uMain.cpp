@@ -1,0 +1,559 @@
+#include "uMain.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+#include "checked.h"
+#include "errorbox.h"
+#include "picking.h"
+#include "polygon.h"
+#include "refresh.h"
+#include "speedbutton.h"
+#include "spinedit.h"
+
+namespace lumask {
+
+namespace {
+
+TCursor g_screenCursor = crDefault;
+
+Qt::CursorShape ToQt(TCursor c) {
+    switch (c) {
+        case crCross: return Qt::CrossCursor;
+        case crSizeAll: return Qt::SizeAllCursor;
+        case crDefault: break;
+    }
+    return Qt::ArrowCursor;
+}
+
+TShiftState ShiftOf(const QMouseEvent* e) {
+    TShiftState s = 0;
+    const Qt::KeyboardModifiers m = e->modifiers();
+    if (m & Qt::ShiftModifier) s |= ssShift;
+    if (m & Qt::AltModifier) s |= ssAlt;
+    if (m & Qt::ControlModifier) s |= ssCtrl;
+    const Qt::MouseButtons b = e->buttons();
+    if (b & Qt::LeftButton) s |= ssLeft;
+    if (b & Qt::RightButton) s |= ssRight;
+    if (b & Qt::MiddleButton) s |= ssMiddle;
+    return s;
+}
+
+}  // namespace
+
+TLabel::TLabel(const QString& caption, QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setMargin(0);
+    SetCaption(caption);
+}
+
+void TLabel::SetCaption(const QString& caption) {
+    if (caption == text()) return;  // the same text again repaints nothing
+    setText(caption);
+    resize(std::max(1, fontMetrics().horizontalAdvance(caption)), 13);
+}
+
+void TLabel::paintEvent(QPaintEvent* event) {
+    QPainter(this).fillRect(rect(), palette().color(QPalette::Window));
+    QLabel::paintEvent(event);
+}
+
+// Over its rectangle the label, not the window, takes the mouse.
+void TLabel::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void TLabel::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void TLabel::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
+
+TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
+    PointsDirectory = QCoreApplication::applicationDirPath().toStdString();
+    BuildControls();
+    // The window's pieces exist now; from here on the reset can request
+    // repaints, which do nothing until the window is shown.
+    SetRepaintHook([this] { RequestRepaint(); });
+    qApp->installEventFilter(this);
+    Guard([this] { FormCreate(); });
+}
+
+TfrmMain::~TfrmMain() {
+    qApp->removeEventFilter(this);
+    SetRepaintHook(nullptr);
+}
+
+void TfrmMain::BuildControls() {
+    setObjectName("frmMain");
+    setWindowTitle("Lumask2");
+    setMouseTracking(true);
+    setAcceptDrops(false);
+    // The background of every paint is the button-face colour.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+    setPalette(pal);
+    resize(OuterWidth, OuterHeight);
+
+    auto place = [this](QWidget* w, const char* name, int x, int y, int wd, int ht) {
+        w->setObjectName(name);
+        w->setGeometry(x, y, wd, ht);
+        w->setMouseTracking(true);
+    };
+    lblInfo1 = new TLabel("lblInfo1", this);
+    place(lblInfo1, "lblInfo1", 345, 20, lblInfo1->width(), 13);
+    imgDraw = new QWidget(this);
+    place(imgDraw, "imgDraw", 100, 150, 400, 300);
+    imgDraw->hide();
+    lblInfo2 = new TLabel("lblInfo2", this);
+    place(lblInfo2, "lblInfo2", 345, 40, lblInfo2->width(), 13);
+    btnEditMode = new TSpeedButton("e", this);
+    place(btnEditMode, "btnEditMode", 125, 80, 23, 22);
+    btnNewMode = new TSpeedButton("n", this);
+    place(btnNewMode, "btnNewMode", 95, 80, 23, 22);
+    for (TSpeedButton* b : {btnEditMode, btnNewMode}) {
+        b->SetGroupIndex(1);
+        b->SetAllowAllUp(true);
+    }
+    Label1 = new TLabel("itera", this);
+    place(Label1, "Label1", 223, 25, Label1->width(), 13);
+    cmdReset = new QPushButton("X", this);
+    place(cmdReset, "cmdReset", 45, 20, 36, 36);
+    cmdLumask = new QPushButton("cmdLumask", this);
+    place(cmdLumask, "cmdLumask", 95, 20, 111, 36);
+    seNItera = new TSpinEdit(this);
+    place(seNItera, "seNItera", 252, 20, 56, 22);
+    seNItera->SetMinValue(1);
+    seNItera->SetMaxValue(10);
+    seNItera->SetIncrement(1);
+    seNItera->SetMaxLength(2);
+    seNItera->SetText("3");
+    chkVertices = new QCheckBox("chkVertices", this);
+    place(chkVertices, "chkVertices", 225, 70, 86, 17);
+    chkPolyline = new QCheckBox("chkPolyline", this);
+    place(chkPolyline, "chkPolyline", 225, 50, 86, 17);
+    chkVertices->setChecked(true);
+    chkPolyline->setChecked(true);
+
+    // Child windows: opaque, so their own repaints (caret, hover, focus)
+    // never run the window's paint; they keep the system's own cursor.
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdReset, cmdLumask, chkVertices, chkPolyline}) {
+        w->setAutoFillBackground(true);
+        w->setCursor(Qt::ArrowCursor);
+        w->setFocusPolicy(Qt::StrongFocus);
+    }
+    seNItera->setAutoFillBackground(true);
+    setTabOrder(cmdReset, cmdLumask);
+    setTabOrder(cmdLumask, seNItera);
+    setTabOrder(seNItera, chkVertices);
+    setTabOrder(chkVertices, chkPolyline);
+
+    m_hScroll = new QScrollBar(Qt::Horizontal, this);
+    m_vScroll = new QScrollBar(Qt::Vertical, this);
+    for (QScrollBar* s : {m_hScroll, m_vScroll}) {
+        s->setFocusPolicy(Qt::NoFocus);
+        s->setCursor(Qt::ArrowCursor);
+        s->hide();
+        connect(s, &QScrollBar::valueChanged, this,
+                [this] { ScrollTo({m_hScroll->value(), m_vScroll->value()}); });
+    }
+
+    connect(cmdReset, &QPushButton::clicked, this, [this] { Guard([this] { cmdResetClick(); }); });
+    connect(cmdLumask, &QPushButton::clicked, this, [this] { Guard([this] { cmdLumaskClick(); }); });
+    connect(chkPolyline, &QCheckBox::clicked, this, [this] { Guard([this] { chkPolylineClick(); }); });
+    connect(chkVertices, &QCheckBox::clicked, this, [this] { Guard([this] { chkVerticesClick(); }); });
+    connect(btnNewMode, &TSpeedButton::Clicked, this, [this] { Guard([this] { btnNewModeClick(); }); });
+}
+
+void TfrmMain::PlaceOnScreen() {
+    // Without a window manager's frame the client area takes the whole size.
+    const QMargins frame = frameGeometry().size() == size()
+                               ? QMargins()
+                               : QMargins(geometry().left() - frameGeometry().left(),
+                                          geometry().top() - frameGeometry().top(),
+                                          frameGeometry().right() - geometry().right(),
+                                          frameGeometry().bottom() - geometry().bottom());
+    resize(OuterWidth - frame.left() - frame.right(), OuterHeight - frame.top() - frame.bottom());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect s = screen->geometry();
+        move(s.left() + std::max(0, (s.width() - OuterWidth) / 2),
+             s.top() + std::max(0, (s.height() - OuterHeight) / 2));
+    }
+}
+
+template <class Handler>
+void TfrmMain::Guard(Handler handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        ReportError(QString::fromStdString(e.what()));
+    }
+}
+
+void TfrmMain::ReportError(const QString& message) {
+    m_leftCapture = LeftCapture::None;  // the box cancels a capture in progress
+    if (m_inPaint) {
+        // A modal box inside a paint would run paints within the paint.
+        QTimer::singleShot(0, this, [this, message] { ShowErrorBox(this, message); });
+        return;
+    }
+    ShowErrorBox(this, message);
+}
+
+void TfrmMain::RequestRepaint() {
+    m_showOnly = false;
+    update();
+}
+
+void TfrmMain::SetWindowCursor(TCursor cursor) {
+    m_windowCursor = cursor;
+    if (cursor == crDefault)
+        unsetCursor();
+    else
+        setCursor(ToQt(cursor));
+}
+
+TCursor TfrmMain::ScreenCursor() { return g_screenCursor; }
+
+// The override cursor is kept at most one deep.
+void TfrmMain::SetScreenCursor(TCursor cursor) {
+    g_screenCursor = cursor;
+    if (cursor == crDefault) {
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    } else if (QApplication::overrideCursor()) {
+        QApplication::changeOverrideCursor(ToQt(cursor));
+    } else {
+        QApplication::setOverrideCursor(ToQt(cursor));
+    }
+}
+
+void TfrmMain::FormCreate() {
+    DoubleBuffered = true;
+    TSpinEdit::SetDecimalSeparator('.');
+    cmdResetClick();
+}
+
+void TfrmMain::cmdResetClick() {
+    ResetToFrame(imgDraw->x(), imgDraw->y(), imgDraw->width(), imgDraw->height());
+}
+
+void TfrmMain::cmdLumaskClick() {
+    // Straight onto the picture on screen: an earlier curve stays beside the
+    // new one until the next paint composes the scene again.
+    if (m_front.isNull()) return;
+    m_canvas.Attach(reinterpret_cast<uint32_t*>(m_front.bits()), m_front.width(), m_front.height(),
+                    static_cast<int>(m_front.bytesPerLine() / 4));
+    struct ShowAnyway {
+        TfrmMain* self;
+        ~ShowAnyway() {
+            self->m_showOnly = true;
+            self->update();
+        }
+    } show{this};
+    RefreshResult(m_canvas, memoPoints, seNItera->Value(), chkVertices->isChecked(), PointsDirectory);
+}
+
+void TfrmMain::chkPolylineClick() { RequestRepaint(); }
+void TfrmMain::chkVerticesClick() { RequestRepaint(); }
+
+void TfrmMain::paintEvent(QPaintEvent*) {
+    if (!m_showOnly) {
+        m_inPaint = true;
+        try {
+            ComposeScene();
+        } catch (const std::exception& e) {
+            // The previous picture stays on screen.
+            ReportError(QString::fromStdString(e.what()));
+        }
+        m_inPaint = false;
+    }
+    m_showOnly = false;
+    QPainter(this).drawImage(0, 0, m_front);
+}
+
+void TfrmMain::ComposeScene() {
+    if (m_back.size() != size()) m_back = QImage(size(), QImage::Format_RGB32);
+    if (m_front.size() != size()) {
+        m_front = QImage(size(), QImage::Format_RGB32);
+        m_front.fill(palette().color(QPalette::Window));
+    }
+    m_back.fill(palette().color(QPalette::Window));
+    m_canvas.Attach(reinterpret_cast<uint32_t*>(m_back.bits()), m_back.width(), m_back.height(),
+                    static_cast<int>(m_back.bytesPerLine() / 4));
+    QString saveError;
+    try {
+        FormPaint();
+    } catch (const FileCreateError& e) {
+        saveError = e.what();
+    } catch (const StreamWriteError& e) {
+        saveError = e.what();
+    }
+    // A failed save is the refresh's last step: the scene is complete.
+    std::swap(m_front, m_back);
+    ++m_composed;
+    if (saveError.isEmpty()) {
+        m_lastSaveError.clear();
+    } else if (saveError != m_lastSaveError) {
+        m_lastSaveError = saveError;
+        ReportError(saveError);
+    }
+}
+
+void TfrmMain::FormPaint() {
+    TCanvas& c = m_canvas;
+    c.SetPenWidth(1);
+    c.SetPenColor(clGray);
+    for (int i = 0; i < 4; ++i) {
+        c.MoveTo(FrameCorners[i].X, FrameCorners[i].Y);
+        c.LineTo(FrameCorners[(i + 1) % 4].X, FrameCorners[(i + 1) % 4].Y);
+    }
+
+    DrawGridDots();
+
+    // Edges and markers alternate corner by corner, so each edge's start
+    // lies under its corner's marker and the closing edge shows inside
+    // corner 0's marker.
+    const bool edges = chkPolyline->isChecked() && CornerCount > 1;
+    for (int32_t i = 0; i < CornerCount; ++i) {
+        const TPoint p = At(Corners, i);
+        if (edges) {
+            const TPoint q = At(Corners, CheckedAdd(i, 1) % CornerCount);
+            c.SetPenWidth(1);
+            c.SetPenColor(clBlue);
+            c.MoveTo(p.X, p.Y);
+            c.LineTo(q.X, q.Y);
+        }
+        c.SetPenColor(clBlack);
+        c.SetBrushColor(clBlack);
+        c.Rectangle(CheckedSub(p.X, 3), CheckedSub(p.Y, 3), CheckedAdd(p.X, 3), CheckedAdd(p.Y, 3));
+    }
+
+    c.SetPenWidth(1);
+    c.SetPenColor(clGreen);
+    c.MoveTo(GuideFrom.X, GuideFrom.Y);
+    c.LineTo(GuideTo.X, GuideTo.Y);
+
+    RefreshResult(c, memoPoints, seNItera->Value(), chkVertices->isChecked(), PointsDirectory);
+}
+
+void TfrmMain::DrawGridDots() {
+    const int32_t left = imgDraw->x(), top = imgDraw->y();
+    const int32_t right = CheckedAdd(left, imgDraw->width());
+    const int32_t bottom = CheckedAdd(top, imgDraw->height());
+    // First multiples of GridStep at or after the start, for either sign.
+    const int64_t x0 = left + int64_t((GridStep - left % GridStep) % GridStep);
+    const int64_t y0 = top + int64_t((GridStep - top % GridStep) % GridStep);
+    for (int64_t y = y0; y <= bottom; y += GridStep)
+        for (int64_t x = x0; x <= right; x += GridStep) {
+            m_canvas.SetPixel(int32_t(x), int32_t(y), clSilver);
+            m_canvas.SetPixel(int32_t(x) + 1, int32_t(y) + 1, clBlack);
+        }
+}
+
+void TfrmMain::FormMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+    const int32_t sx = SnapToGrid(X), sy = SnapToGrid(Y);
+    lblInfo1->SetCaption(QString::asprintf("x: %d, y: %d", sx, sy));
+
+    if (Shift == 0 && btnEditMode->Down()) {  // hover picks
+        ActiveCorner = FindCorner({sx, sy});
+        lblInfo2->SetCaption(QString::asprintf("aCorner: %d", ActiveCorner));
+        SetWindowCursor(ActiveCorner < CornerCount ? crSizeAll : crDefault);
+    }
+    if (Shift == ssLeft && btnEditMode->Down()) {  // drag the picked corner
+        lblInfo2->SetCaption(QString::asprintf("bCorner: %d", ActiveCorner));
+        if (ActiveCorner < CornerCount) {
+            At(Corners, ActiveCorner) = {sx, sy};
+            Changed = true;
+        }
+    }
+    if (CornerCount > 0 && Shift == 0 && btnNewMode->Down()) {  // guide follows
+        GuideFrom = At(Corners, CornerCount - 1);
+        GuideTo = {sx, sy};
+        lblInfo2->SetCaption(QString::asprintf("dX: %d, dY: %d", CheckedSub(GuideTo.X, GuideFrom.X),
+                                               CheckedSub(GuideTo.Y, GuideFrom.Y)));
+        Changed = true;
+    }
+    if (Changed) RequestRepaint();
+}
+
+void TfrmMain::FormMouseUp(TMouseButton Button, TShiftState, int32_t X, int32_t Y) {
+    const int32_t sx = SnapToGrid(X), sy = SnapToGrid(Y);
+    lblInfo1->SetCaption(QString::asprintf("x: %d, y: %d", sx, sy));
+
+    if (Button == TMouseButton::mbLeft && btnNewMode->Down()) {  // append a corner
+        At(Corners, CornerCount) = {sx, sy};
+        CornerCount = CheckedAdd(CornerCount, 1);
+        Changed = true;
+    }
+    if (Button == TMouseButton::mbRight && btnNewMode->Down()) {  // end new-polygon mode
+        GuideFrom = {0, 0};
+        GuideTo = {0, 0};
+        btnNewMode->SetDown(false);
+        SetScreenCursor(crDefault);
+        Changed = true;
+    }
+    if (Button == TMouseButton::mbRight && btnEditMode->Down()) {  // end edit mode
+        btnEditMode->SetDown(false);
+        SetWindowCursor(crDefault);
+        Changed = true;
+    }
+    if (Changed) RequestRepaint();
+}
+
+void TfrmMain::btnNewModeClick() {
+    if (btnNewMode->Down()) {
+        CornerCount = 0;
+        SetScreenCursor(crCross);
+    } else {
+        GuideFrom = {0, 0};
+        GuideTo = {0, 0};
+        SetScreenCursor(crDefault);
+    }
+    Changed = true;
+    RequestRepaint();
+}
+
+bool TfrmMain::OverFreeSurface(const QPointF& globalPos) const {
+    return QApplication::widgetAt(globalPos.toPoint()) == this;
+}
+
+// Mouse events reach the window as the platform would deliver them: a left
+// button pressed over the window's free surface captures the pointer until
+// its release; pressed over a control, that control has it. Other buttons
+// capture nothing: their moves and releases belong to whatever lies under the
+// pointer. Qt grabs the mouse on every button, so the routing is decided here
+// for every mouse event of this window, whichever widget Qt gave it to.
+bool TfrmMain::RouteMouse(QObject*, QMouseEvent* e) {
+    // An event a child ignored comes again, as a copy with the same time
+    // stamp, for each parent up to the window: route it once.
+    if (e->timestamp() == m_lastRoutedStamp && int(e->type()) == m_lastRoutedType &&
+        e->globalPosition() == m_lastRoutedPos && e->buttons() == m_lastRoutedButtons)
+        return false;
+    m_lastRoutedStamp = e->timestamp();
+    m_lastRoutedType = int(e->type());
+    m_lastRoutedPos = e->globalPosition();
+    m_lastRoutedButtons = e->buttons();
+
+    const QPointF global = e->globalPosition();
+    const QPoint p = mapFromGlobal(global).toPoint();
+    const bool over = OverFreeSurface(global);
+    const bool deliver = m_leftCapture == LeftCapture::Window || (m_leftCapture == LeftCapture::None && over);
+
+    switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (e->button() == Qt::LeftButton && m_leftCapture == LeftCapture::None)
+                m_leftCapture = over ? LeftCapture::Window : LeftCapture::Control;
+            break;
+        case QEvent::MouseMove:
+            if (deliver) Guard([&] { FormMouseMove(ShiftOf(e), p.x(), p.y()); });
+            break;
+        case QEvent::MouseButtonRelease: {
+            if (e->button() == Qt::LeftButton) m_leftCapture = LeftCapture::None;
+            TMouseButton b;
+            if (e->button() == Qt::LeftButton)
+                b = TMouseButton::mbLeft;
+            else if (e->button() == Qt::RightButton)
+                b = TMouseButton::mbRight;
+            else if (e->button() == Qt::MiddleButton)
+                b = TMouseButton::mbMiddle;
+            else
+                break;
+            if (deliver) Guard([&] { FormMouseUp(b, ShiftOf(e), p.x(), p.y()); });
+            break;
+        }
+        default:
+            break;
+    }
+    return false;
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    QWidget* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() != this) return false;
+    switch (event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+            return RouteMouse(watched, static_cast<QMouseEvent*>(event));
+        case QEvent::KeyPress: {
+            // Push buttons and check boxes: arrows move the focus along the
+            // tab order, Enter presses a focused push button.
+            const bool button = w == cmdReset || w == cmdLumask;
+            if (!button && w != chkVertices && w != chkPolyline) return false;
+            const auto* k = static_cast<QKeyEvent*>(event);
+            switch (k->key()) {
+                case Qt::Key_Left:
+                case Qt::Key_Up:
+                    focusNextPrevChild(false);
+                    return true;
+                case Qt::Key_Right:
+                case Qt::Key_Down:
+                    focusNextPrevChild(true);
+                    return true;
+                case Qt::Key_Return:
+                case Qt::Key_Enter:
+                    if (button && k->modifiers() == Qt::NoModifier) {
+                        static_cast<QPushButton*>(w)->click();
+                        return true;
+                    }
+                    return false;
+                default:
+                    return false;
+            }
+        }
+        default:
+            return false;
+    }
+}
+
+// Routing happens in eventFilter; the window's own handlers only accept, so
+// nothing propagates further.
+void TfrmMain::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void TfrmMain::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void TfrmMain::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
+void TfrmMain::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+
+void TfrmMain::resizeEvent(QResizeEvent*) { UpdateScrollBars(); }
+
+void TfrmMain::UpdateScrollBars() {
+    // The extent of the visible controls, unscrolled.
+    QRect extent;
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisibleTo(this) && w != m_hScroll && w != m_vScroll) extent |= w->geometry().translated(m_scroll);
+    const int thick = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const bool needH = width() < extent.right() + 1;
+    const bool needV = height() - (needH ? thick : 0) < extent.bottom() + 1;
+    const int visW = width() - (needV ? thick : 0);
+    const int visH = height() - (needH ? thick : 0);
+    m_hScroll->setVisible(needH);
+    m_vScroll->setVisible(needV);
+    m_hScroll->setGeometry(0, height() - thick, visW, thick);
+    m_vScroll->setGeometry(width() - thick, 0, thick, visH);
+    m_hScroll->setRange(0, needH ? extent.right() + 1 - visW : 0);
+    m_vScroll->setRange(0, needV ? extent.bottom() + 1 - visH : 0);
+    m_hScroll->setPageStep(std::max(1, visW));
+    m_vScroll->setPageStep(std::max(1, visH));
+    ScrollTo({m_hScroll->value(), m_vScroll->value()});
+}
+
+void TfrmMain::ScrollTo(QPoint offset) {
+    const QPoint delta = offset - m_scroll;
+    if (delta.isNull()) return;
+    m_scroll = offset;
+    // Every control moves, the drawing area's placeholder included; the
+    // corners keep their client coordinates.
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != m_hScroll && w != m_vScroll) w->move(w->pos() - delta);
+    RequestRepaint();
+}
+
+}  // namespace lumask

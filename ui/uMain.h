@@ -1,0 +1,157 @@
+// The main window: its controls, start-up, scene painting and the editing
+// modes driven by the mouse. The geometry lives in core/; this window reads
+// and writes the core's polygon state directly and shows it.
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+
+#include "canvas.h"
+#include "resultlist.h"
+
+class QCheckBox;
+class QPushButton;
+class QScrollBar;
+
+namespace lumask {
+
+class TSpeedButton;
+class TSpinEdit;
+
+enum TCursor : int { crDefault = 0, crCross = -3, crSizeAll = -22 };
+
+// Held buttons and modifier keys of a mouse event, as a set of flags.
+using TShiftState = unsigned;
+inline constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16,
+                             ssMiddle = 32, ssDouble = 64;
+
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+
+// A label drawn on the window's surface: it paints its whole rectangle with
+// the window colour and is not opaque, so a change of its text repaints the
+// window beneath it. Its width follows its caption. It takes the mouse input
+// over its rectangle.
+class TLabel : public QLabel {
+public:
+    TLabel(const QString& caption, QWidget* parent);
+    void SetCaption(const QString& caption);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+};
+
+class TfrmMain : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // Outer size and place at first show: 596 x 575 with the frame, centred
+    // on the primary screen.
+    static constexpr int OuterWidth = 596;
+    static constexpr int OuterHeight = 575;
+    void PlaceOnScreen();
+
+    // The controls, in their declaration order. memoPoints is the hidden
+    // result list; it needs no widget.
+    TLabel* lblInfo1 = nullptr;
+    QWidget* imgDraw = nullptr;
+    QPushButton* cmdReset = nullptr;
+    TLabel* lblInfo2 = nullptr;
+    TSpeedButton* btnEditMode = nullptr;
+    TSpeedButton* btnNewMode = nullptr;
+    QPushButton* cmdLumask = nullptr;
+    TResultList memoPoints;
+    TLabel* Label1 = nullptr;
+    TSpinEdit* seNItera = nullptr;
+    QCheckBox* chkVertices = nullptr;
+    QCheckBox* chkPolyline = nullptr;
+
+    // Event handlers, called by the window's event plumbing; public so that
+    // tests can drive them with exact event data.
+    void FormCreate();
+    void FormMouseMove(TShiftState Shift, int32_t X, int32_t Y);
+    void FormPaint();
+    void FormMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    void cmdResetClick();
+    void btnNewModeClick();
+    void cmdLumaskClick();
+    void chkPolylineClick();
+    void chkVerticesClick();
+
+    // Invalidates the whole client area; one paint serves any number.
+    void RequestRepaint();
+
+    // The window's own cursor, and the application-wide one that overrides
+    // every window's cursor while it is not crDefault.
+    TCursor WindowCursor() const { return m_windowCursor; }
+    void SetWindowCursor(TCursor cursor);
+    static TCursor ScreenCursor();
+    static void SetScreenCursor(TCursor cursor);
+
+    TCanvas& Canvas() { return m_canvas; }
+    // The picture on screen: the last composed scene plus what the compute
+    // button drew over it since.
+    const QImage& Picture() const { return m_front; }
+    // Number of paints that composed the scene (each ran the refresh).
+    int ComposedPaints() const { return m_composed; }
+
+    // Where the points file goes; the executable's directory by default.
+    std::string PointsDirectory;
+    bool DoubleBuffered = false;
+
+    // Scrolling offset of the controls when the window is smaller than them.
+    QPoint ScrollOffset() const { return m_scroll; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    enum class LeftCapture { None, Window, Control };
+
+    void BuildControls();
+    template <class Handler>
+    void Guard(Handler handler);
+    void ReportError(const QString& message);
+    void ComposeScene();
+    void DrawGridDots();
+    bool RouteMouse(QObject* watched, QMouseEvent* event);
+    bool OverFreeSurface(const QPointF& globalPos) const;
+    void UpdateScrollBars();
+    void ScrollTo(QPoint offset);
+
+    TCanvas m_canvas;
+    QImage m_front;  // on screen
+    QImage m_back;   // being composed
+    bool m_showOnly = false;  // the next paint only shows m_front
+    bool m_inPaint = false;
+    int m_composed = 0;
+    QString m_lastSaveError;  // a failing save is reported once
+    TCursor m_windowCursor = crDefault;
+    LeftCapture m_leftCapture = LeftCapture::None;
+    // The last mouse event routed, to route each event once.
+    quint64 m_lastRoutedStamp = 0;
+    int m_lastRoutedType = 0;
+    QPointF m_lastRoutedPos;
+    Qt::MouseButtons m_lastRoutedButtons;
+    QScrollBar* m_hScroll = nullptr;
+    QScrollBar* m_vScroll = nullptr;
+    QPoint m_scroll;
+};
+
+}  // namespace lumask
