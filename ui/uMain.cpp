@@ -201,10 +201,14 @@ void TfrmMain::ReportError(const QString& message) {
     m_leftCapture = LeftCapture::None;  // the box cancels a capture in progress
     if (m_inPaint) {
         // A modal box inside a paint would run paints within the paint.
-        QTimer::singleShot(0, this, [this, message] { ShowErrorBox(this, message); });
+        QTimer::singleShot(0, this, [this, message] { ReportError(message); });
         return;
     }
+    // The box shows the system's own cursor, not the screen-wide one.
+    const TCursor screen = ScreenCursor();
+    SetScreenCursor(crDefault);
     ShowErrorBox(this, message);
+    SetScreenCursor(screen);
 }
 
 void TfrmMain::RequestRepaint() {
@@ -501,7 +505,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
                     return true;
                 case Qt::Key_Return:
                 case Qt::Key_Enter:
-                    if (button && k->modifiers() == Qt::NoModifier) {
+                    if (button && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
                         static_cast<QPushButton*>(w)->click();
                         return true;
                     }
