@@ -207,6 +207,7 @@ TEST_F(Scene, ChildWindowRepaintsDoNotRunThePaint) {
     for (QWidget* w : std::initializer_list<QWidget*>{form->cmdReset, form->cmdLumask, form->seNItera,
                                                       form->chkVertices, form->chkPolyline})
         w->update();
+    for (QWidget* inner : form->seNItera->findChildren<QWidget*>()) inner->update();  // caret, arrows
     Flush();
     EXPECT_EQ(form->ComposedPaints(), before);
 }
