@@ -102,7 +102,7 @@ void TfrmMain::BuildControls() {
     setPalette(pal);
     resize(OuterWidth, OuterHeight);
 
-    auto place = [this](QWidget* w, const char* name, int x, int y, int wd, int ht) {
+    auto place = [](QWidget* w, const char* name, int x, int y, int wd, int ht) {
         w->setObjectName(name);
         w->setGeometry(x, y, wd, ht);
         w->setMouseTracking(true);

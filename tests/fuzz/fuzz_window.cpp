@@ -1,0 +1,299 @@
+// The main window, offscreen, driven by any sequence of user actions: pointer
+// moves, presses and releases of each button with any others held and any
+// modifier keys, clicks on the toggles, the push buttons, the check boxes
+// and the field's arrows, typed keys, pasted text, and paints.
+//
+// Checked after every action: at most one toggle is down, CornerCount lies
+// within 0 .. PointCapacity, every error reported is one of the two checked
+// errors, and a points file that changed is whole. At the end one more paint
+// must save exactly the listed result.
+//
+// Each action is one byte of kind followed by its operands; see Run().
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "errorbox.h"
+#include "points_file.h"
+#include "polygon.h"
+#include "speedbutton.h"
+#include "spinedit.h"
+#include "uMain.h"
+
+using namespace lumask;
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::abort();
+}
+
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    bool More() const { return pos_ < size_; }
+    uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+    int16_t Short() {
+        const uint8_t low = Byte();
+        return static_cast<int16_t>(low | Byte() << 8);
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+Qt::KeyboardModifiers Modifiers(uint8_t bits) {
+    Qt::KeyboardModifiers m;
+    if (bits & 1) m |= Qt::ShiftModifier;
+    if (bits & 2) m |= Qt::ControlModifier;
+    if (bits & 4) m |= Qt::AltModifier;
+    return m;
+}
+
+// Event timestamps in ms. A new run starts far from the last press, so that
+// no double click spans two runs, and back at 0 long before int overflows.
+int g_time = 0;
+
+class Session {
+public:
+    Session() {
+        ClearPolygonState();
+        TfrmMain::SetScreenCursor(crDefault);
+        SetErrorBoxHandler([this](const QString&, const QString& text) { OnError(text); });
+        char tmpl[] = "/tmp/lumask-fuzz-window-XXXXXX";
+        if (!mkdtemp(tmpl)) std::abort();
+        dir_ = tmpl;
+        file_ = dir_ / "zzzLumask.txt";
+        form_ = std::make_unique<TfrmMain>();
+        form_->PointsDirectory = dir_.string();
+        form_->show();
+        if (!QTest::qWaitForWindowExposed(form_.get())) Fail("window not exposed");
+        window_ = form_->windowHandle();
+        edit_ = form_->seNItera->findChild<QLineEdit*>();
+        g_time = g_time > 1'000'000'000 ? 0 : g_time + 10000;
+        Flush();
+        CheckFile();
+    }
+
+    ~Session() {
+        form_.reset();
+        SetErrorBoxHandler({});
+        TfrmMain::SetScreenCursor(crDefault);
+        ClearPolygonState();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    void Run(Input& in) {
+        while (in.More()) {
+            errorInAction_ = false;
+            switch (in.Byte() % 10) {
+                case 0: Move(Position(in), Modifiers(in.Byte())); break;
+                case 1: {
+                    static const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
+                    const Qt::MouseButton b = buttons[in.Byte() % 3];
+                    const QPoint p = Position(in);
+                    g_time += in.Byte();  // small steps make double clicks
+                    PressOrRelease(b, p, Modifiers(in.Byte()));
+                    break;
+                }
+                case 2: Click(in.Byte() & 1 ? static_cast<QWidget*>(form_->btnNewMode) : form_->btnEditMode); break;
+                case 3: Click(form_->cmdReset); break;
+                case 4: Click(form_->cmdLumask); break;
+                case 5: Click(in.Byte() & 1 ? form_->chkVertices : form_->chkPolyline); break;
+                case 6: ClickField(in.Byte() % 3); break;
+                case 7: Type(in); break;
+                case 8: Paste(in); break;
+                case 9: Flush(); break;
+            }
+            Check();
+        }
+        // Let go of every button, as a user finally does.
+        for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+            if (held_ & b) PressOrRelease(b, last_, {});
+        Flush();
+        Check();
+        FinalPaint();
+    }
+
+private:
+    QPoint Position(Input& in) {
+        const int16_t x = in.Short(), y = in.Short();
+        // Mostly over the window, now and then anywhere the platform can
+        // report (a captured pointer far outside).
+        if (x & 1) return {x, y};
+        return {(x >> 1) % 620, (y >> 1) % 600};
+    }
+
+    void Mouse(QEvent::Type type, Qt::MouseButton button, QPoint p, Qt::KeyboardModifiers mods) {
+        last_ = p;
+        const QPointF local(p);
+        qt_handleMouseEvent(window_, local, window_->mapToGlobal(local), held_, button, type, mods, ++g_time);
+    }
+
+    void Move(QPoint p, Qt::KeyboardModifiers mods) { Mouse(QEvent::MouseMove, Qt::NoButton, p, mods); }
+
+    void PressOrRelease(Qt::MouseButton b, QPoint p, Qt::KeyboardModifiers mods) {
+        if (last_ != p) Move(p, mods);
+        const bool press = !(held_ & b);
+        held_.setFlag(b, press);
+        Mouse(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, b, p, mods);
+    }
+
+    // A left click at p, whatever else is held.
+    void ClickAt(QPoint p) {
+        if (held_ & Qt::LeftButton) PressOrRelease(Qt::LeftButton, last_, {});
+        g_time += 1000;  // no double click with an earlier press
+        PressOrRelease(Qt::LeftButton, p, {});
+        PressOrRelease(Qt::LeftButton, p, {});
+    }
+
+    void Click(QWidget* w) { ClickAt(w->mapTo(form_.get(), w->rect().center())); }
+
+    void ClickField(int where) {
+        TSpinEdit* f = form_->seNItera;
+        const QRect r = where == 1 ? f->UpArrowRect() : where == 2 ? f->DownArrowRect() : edit_->geometry();
+        ClickAt(f->mapTo(form_.get(), r.center()));
+    }
+
+    void Key(int key, Qt::KeyboardModifiers mods, const QString& text) {
+        qt_handleKeyEvent(window_, QEvent::KeyPress, key, mods, text);
+        qt_handleKeyEvent(window_, QEvent::KeyRelease, key, mods, text);
+    }
+
+    // One key to whatever has the focus: a character, or an editing or
+    // navigation key with any modifiers.
+    void Type(Input& in) {
+        const uint8_t c = in.Byte();
+        const Qt::KeyboardModifiers mods = Modifiers(in.Byte());
+        static const struct {
+            int key;
+            const char* text;
+        } special[] = {{Qt::Key_Up, ""},        {Qt::Key_Down, ""},    {Qt::Key_Left, ""},  {Qt::Key_Right, ""},
+                       {Qt::Key_Backspace, "\b"}, {Qt::Key_Delete, "\x7f"}, {Qt::Key_Home, ""}, {Qt::Key_End, ""},
+                       {Qt::Key_Tab, "\t"},     {Qt::Key_Backtab, ""}, {Qt::Key_Return, "\r"}, {Qt::Key_Enter, "\r"},
+                       {Qt::Key_Space, " "},    {Qt::Key_Escape, "\x1b"}, {Qt::Key_A, "a"}, {Qt::Key_C, "c"},
+                       {Qt::Key_X, "x"},        {Qt::Key_V, "v"},      {Qt::Key_Z, "z"},    {Qt::Key_Y, "y"}};
+        if (c >= 0x80) {
+            const auto& s = special[(c - 0x80) % std::size(special)];
+            // With Ctrl a letter is a control character: select all, copy,
+            // cut, paste, undo, redo.
+            QString text = QString::fromLatin1(s.text);
+            if ((mods & Qt::ControlModifier) && s.key >= Qt::Key_A && s.key <= Qt::Key_Z)
+                text = QChar(s.key - Qt::Key_A + 1);
+            Key(s.key, mods, text);
+            return;
+        }
+        const QChar ch(c);
+        const int key = c >= 'a' && c <= 'z' ? c - 'a' + Qt::Key_A : c >= 0x20 ? c : Qt::Key_unknown;
+        Key(key, mods, QString(ch));
+    }
+
+    // Up to 4 characters onto the clipboard, then Ctrl+V: an odd byte is the
+// low half of a 16-bit code, an even one a Latin-1 character.
+    void Paste(Input& in) {
+        QString text;
+        for (int n = in.Byte() % 5; n > 0; --n) {
+            const uint8_t low = in.Byte();
+            text += QChar(char16_t(low & 1 ? low | in.Byte() << 8 : low));
+        }
+        QGuiApplication::clipboard()->setText(text);
+        Key(Qt::Key_V, Qt::ControlModifier, QString(QChar(22)));
+    }
+
+    static void Flush() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    void OnError(const QString& text) {
+        errorInAction_ = true;
+        if (text != "Range check error." && text != "Integer overflow.")
+            Fail("unexpected error reported: " + text.toStdString());
+    }
+
+    void Check() {
+        if (form_->btnNewMode->Down() && form_->btnEditMode->Down()) Fail("both toggles are down");
+        if (CornerCount < 0 || CornerCount > PointCapacity) Fail("CornerCount " + std::to_string(CornerCount));
+        CheckFile();
+    }
+
+    // Every save replaces the file, so a changed file has a new inode or
+    // time; only then is it read.
+    void CheckFile() {
+        struct stat st {};
+        if (stat(file_.c_str(), &st) != 0) return;
+        const auto id = std::make_tuple(st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size);
+        if (id == fileId_) return;
+        fileId_ = id;
+        const std::string text = ReadWholeFile(file_);
+        const auto lines = WholeLines(text);
+        if (!lines || *lines < 2) Fail("the points file is not whole:\n" + text.substr(0, 200));
+    }
+
+    // One more paint: with two corners or more and no failure it saves the
+    // list just made, line for line.
+    void FinalPaint() {
+        form_->RequestRepaint();
+        errorInAction_ = false;
+        Flush();
+        if (errorInAction_ || CornerCount < 2) return;
+        if (form_->memoPoints.Count() != WorkCount) Fail("the list does not hold the result");
+        if (ReadWholeFile(file_) != form_->memoPoints.Text())
+            Fail("the points file does not hold the last refresh's " + std::to_string(WorkCount) + " lines");
+    }
+
+    std::unique_ptr<TfrmMain> form_;
+    QWindow* window_ = nullptr;
+    QLineEdit* edit_ = nullptr;
+    fs::path dir_;
+    fs::path file_;
+    std::tuple<ino_t, time_t, long, off_t> fileId_{};
+    Qt::MouseButtons held_;
+    QPoint last_{-1, -1};
+    bool errorInAction_ = false;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never destroyed: at exit Qt's own statics may already be gone.
+    static QApplication* app = new QApplication(*argc, *argv);
+    (void)app;
+    SetApplicationTitle("lumask2");
+    TSpinEdit::SetBeepHandler([] {});
+    // Fonts and styles load on first use and stay for the process; loading
+    // them here keeps them out of the leak check of the first input.
+    const uint8_t warmUp[] = {6, 0, 7, '5', 0, 9};
+    Input in(warmUp, sizeof warmUp);
+    Session().Run(in);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Input in(data, size);
+    Session session;
+    session.Run(in);
+    return 0;
+}

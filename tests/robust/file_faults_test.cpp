@@ -1,0 +1,146 @@
+// The window's points file when the file system fails it, and while another
+// program reads it.
+#include <QPushButton>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+#include "points_file.h"
+#include "speedbutton.h"
+#include "spinedit.h"
+#include "window_fixture.h"
+
+using namespace lumask;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class FileFaults : public WindowTest {
+public:
+    // Sets the pass count as typed text and composes one paint.
+    void PaintWithPasses(const char* passes) {
+        form->seNItera->SetText(passes);
+        form->RequestRepaint();
+        Flush();
+    }
+};
+
+// Lowers the soft file-size limit for its lifetime, with SIGXFSZ ignored as
+// the program ignores it, so a write past the limit fails instead of killing
+// the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        const rlimit lowered{bytes, old_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FileFaults, FileSizeLimitMidWriteKeepsThePreviousFileWhole) {
+    const std::string previous = PointsFile();
+    ASSERT_EQ(WholeLines(previous), 32) << "the start-up curve";
+    const int paints = form->ComposedPaints();
+    {
+        // 256 lines need about 2.5 kB: the limit cuts the write in the middle.
+        FileSizeLimit limit(1000);
+        PaintWithPasses("6");
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, "Stream write error.");
+    EXPECT_EQ(PointsFile(), previous) << "the previous file, byte for byte";
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"zzzLumask.txt"}) << "a temporary file was left";
+    EXPECT_GT(form->ComposedPaints(), paints) << "the paint completed";
+
+    PaintWithPasses("6");
+    EXPECT_EQ(WholeLines(PointsFile()), 256) << "saves again once the limit is gone";
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(FileFaults, DirectoryRemovedWhileRunningIsReportedOnceAndTheWindowWorksOn) {
+    const fs::path bin = dir / "bin";
+    fs::create_directory(bin);
+    form->PointsDirectory = bin.string();
+    form->RequestRepaint();
+    Flush();
+    ASSERT_EQ(WholeLines(ReadWholeFile(bin / "zzzLumask.txt")), 32);
+    fs::remove_all(bin);
+
+    // A new polygon, corner by corner, each step repainting.
+    QTest::mouseClick(form->btnNewMode, Qt::LeftButton);
+    Flush();
+    const TPoint corners[] = {{150, 200}, {300, 200}, {300, 330}};
+    for (const TPoint& c : corners) {
+        const int paints = form->ComposedPaints();
+        QTest::mouseClick(form.get(), Qt::LeftButton, {}, QPoint(c.X, c.Y));
+        Flush();
+        EXPECT_GT(form->ComposedPaints(), paints) << "each edit still paints";
+        EXPECT_EQ(Px(c.X, c.Y), clBlack) << "the new corner's marker shows";
+    }
+    EXPECT_EQ(CornerCount, 3);
+    ASSERT_EQ(errors.size(), 1u) << "reported once, not at every paint";
+    EXPECT_EQ(errors[0].text.toStdString(),
+              "Cannot create file \"" + (bin / "zzzLumask.txt").string() + "\". No such file or directory.");
+
+    fs::create_directory(bin);
+    form->RequestRepaint();
+    Flush();
+    EXPECT_EQ(ReadWholeFile(bin / "zzzLumask.txt"), form->memoPoints.Text()) << "saves again once the directory is back";
+    EXPECT_EQ(WholeLines(ReadWholeFile(bin / "zzzLumask.txt")), 24);
+}
+
+TEST_F(FileFaults, AConcurrentReaderNeverSeesAPartialFile) {
+    // Pass counts 1, 6 and 9 write 8, 256 and 2048 lines; a reader of a file
+    // rewritten in place would meet it empty, missing or cut short.
+    const char* passes[] = {"1", "6", "9"};
+    const int64_t lineCounts[] = {8, 256, 2048};
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::mutex m;
+    std::string bad;
+    std::thread reader([&] {
+        while (!stop) {
+            // Missing or empty reads as no lines, which no refresh writes.
+            const std::string text = ReadWholeFile(dir / "zzzLumask.txt");
+            const auto lines = WholeLines(text);
+            const bool known = lines && (*lines == 32 || std::count(std::begin(lineCounts), std::end(lineCounts), *lines));
+            if (!known) {
+                std::lock_guard lock(m);
+                if (bad.empty()) bad = text.substr(0, 200) + "... (" + std::to_string(text.size()) + " bytes)";
+            }
+            ++reads;
+        }
+    });
+    // Enough rewrites and enough reads to overlap many times; the reader's
+    // progress, not the clock, ends the loop.
+    int writes = 0;
+    for (; writes < 20000 && (writes < 300 || reads < 300); ++writes) PaintWithPasses(passes[writes % 3]);
+    stop = true;
+    reader.join();
+    EXPECT_EQ(bad, "") << "after " << reads << " reads and " << writes << " writes";
+    EXPECT_GE(reads, 300);
+    EXPECT_TRUE(errors.empty());
+}

@@ -1,0 +1,46 @@
+// Reading a points file, and the shape of a whole one: lines
+// "-?[0-9]+, -?[0-9]+", each ended by CR LF, and nothing else. A file cut
+// short anywhere fails this or has fewer lines than the refresh wrote.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace lumask {
+
+// The file's bytes; empty when it cannot be read.
+inline std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The number of lines when every byte belongs to a whole line, else nothing.
+inline std::optional<int64_t> WholeLines(std::string_view text) {
+    size_t i = 0;
+    const auto number = [&] {
+        if (i < text.size() && text[i] == '-') ++i;
+        const size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i > start;
+    };
+    const auto literal = [&](std::string_view s) {
+        if (text.substr(i, s.size()) != s) return false;
+        i += s.size();
+        return true;
+    };
+    int64_t lines = 0;
+    while (i < text.size()) {
+        if (!number() || !literal(", ") || !number() || !literal("\r\n")) return std::nullopt;
+        ++lines;
+    }
+    return lines;
+}
+
+}  // namespace lumask
