@@ -231,14 +231,14 @@ void TCanvas::Fill(TColor c) {
     for (int y = 0; y < height_; ++y) std::fill_n(bits_ + int64_t(y) * stride_, width_, c);
 }
 
-void TCanvas::LineTo(int32_t x, int32_t y) {
-    const TPoint from = pos_;
-    pos_ = {x, y};
-    if (width_ == 0) return;
+namespace {
+
+// Every line that LineTo's one-step case does not take; out of line so
+// that that case needs no stack frame.
+[[gnu::noinline]] void LineGeneral(const TCanvas& c, TPoint from, int32_t x, int32_t y) {
     const int64_t dx = int64_t(x) - from.X;
     const int64_t dy = int64_t(y) - from.Y;
-    if (dx == 0 && dy == 0) return;
-
+    const int penWidth = c.PenWidth();
     const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
     const int64_t sx = dx < 0 ? -1 : 1;
     const int64_t sy = dy < 0 ? -1 : 1;
@@ -247,24 +247,55 @@ void TCanvas::LineTo(int32_t x, int32_t y) {
 
     // The clip test, once per line: the box of both end points, grown by
     // the stamp, inside the buffer means every stamp is.
-    const int64_t before = PenBefore(penWidth_);
-    const int64_t after = PenAfter(penWidth_);
-    const bool inside = penWidth_ <= 2 && std::min<int64_t>(from.X, x) - before >= 0 &&
+    const int64_t before = PenBefore(penWidth);
+    const int64_t after = PenAfter(penWidth);
+    const bool inside = penWidth <= 2 && std::min<int64_t>(from.X, x) - before >= 0 &&
                         std::min<int64_t>(from.Y, y) - before >= 0 &&
-                        std::max<int64_t>(from.X, x) + after < width_ &&
-                        std::max<int64_t>(from.Y, y) + after < height_;
+                        std::max<int64_t>(from.X, x) + after < c.Width() &&
+                        std::max<int64_t>(from.Y, y) + after < c.Height();
     if (!inside) {
-        LineRows({bits_, width_, height_, stride_}, s, xMajor, penWidth_, penColor_);
+        LineRows({c.Bits(), c.Width(), c.Height(), c.Stride()}, s, xMajor, penWidth, c.PenColor());
         return;
     }
-    const ptrdiff_t stride = stride_;
+    const ptrdiff_t stride = c.Stride();
     const ptrdiff_t xStep = sx;
     const ptrdiff_t yStep = sy * stride;
-    uint32_t* p = bits_ + (from.Y - before) * stride + (from.X - before);
-    if (penWidth_ == 1)
-        StepInside<1>(p, stride, xMajor ? xStep : yStep, xMajor ? yStep : xStep, s.n, s.d, penColor_);
+    uint32_t* p = c.Bits() + (from.Y - before) * stride + (from.X - before);
+    if (penWidth == 1)
+        StepInside<1>(p, stride, xMajor ? xStep : yStep, xMajor ? yStep : xStep, s.n, s.d, c.PenColor());
     else
-        StepInside<2>(p, stride, xMajor ? xStep : yStep, xMajor ? yStep : xStep, s.n, s.d, penColor_);
+        StepInside<2>(p, stride, xMajor ? xStep : yStep, xMajor ? yStep : xStep, s.n, s.d, c.PenColor());
+}
+
+}  // namespace
+
+void TCanvas::LineTo(int32_t x, int32_t y) {
+    const TPoint from = pos_;
+    pos_ = {x, y};
+    if (width_ == 0) return;
+    const int64_t dx = int64_t(x) - from.X;
+    const int64_t dy = int64_t(y) - from.Y;
+    if (dx == 0 && dy == 0) return;
+
+    // A line to a neighbouring pixel is one step: the stamp of its start
+    // pixel alone. Most segments of a finely subdivided curve are this
+    // short, so they skip the set-up of the general case when the stamp
+    // lies inside. For w <= 2, PenBefore(w) is 0 and PenAfter(w) is w - 1.
+    const int32_t after = penWidth_ - 1;
+    if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 && after <= 1 && from.X >= 0 && from.Y >= 0 &&
+        int64_t(from.X) + after < width_ && int64_t(from.Y) + after < height_) {
+        const TColor c = penColor_;
+        const int64_t stride = stride_;
+        uint32_t* p = bits_ + int64_t(from.Y) * stride + from.X;
+        p[0] = c;
+        if (after == 1) {
+            p[1] = c;
+            p[stride] = c;
+            p[stride + 1] = c;
+        }
+        return;
+    }
+    LineGeneral(*this, from, x, y);
 }
 
 void TCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -279,9 +310,11 @@ void TCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom
     if (x0 > x1 || y0 > y1) return;
 
     // The pen runs w pixels thick inward from each edge; the brush fills
-    // columns l+w .. r-1-w of rows t+w .. b-1-w, if any.
+    // columns l+w .. r-1-w of rows t+w .. b-1-w, if any. A box that is all
+    // pen, or whose pen and brush have one colour (the corner markers),
+    // takes one span per row.
     const int64_t w = penWidth_;
-    if (r - l <= 2 * w || b - t <= 2 * w) {
+    if (r - l <= 2 * w || b - t <= 2 * w || penColor_ == brushColor_) {
         for (int64_t y = y0; y <= y1; ++y) std::fill_n(v.At(x0, y), x1 - x0 + 1, penColor_);
         return;
     }
@@ -300,39 +333,14 @@ void TCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom
     }
 }
 
-void TCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    int64_t l = left, t = top, r = right, b = bottom;
-    if (width_ == 0 || !Normalise(l, t, r, b)) return;
-    const TView v{bits_, width_, height_, stride_};
+namespace {
 
-    // The vertex circles of the result curve, tens of thousands per paint:
-    // the 4 x 4 box with a pen of width 1, wholly inside. The general path
-    // below gives the same pixels (the tests compare the two).
-    //     .##.
-    //     #oo#
-    //     #oo#
-    //     .##.
-    if (r - l == 4 && b - t == 4 && penWidth_ == 1 && l >= 0 && t >= 0 && r <= v.width && b <= v.height) {
-        const TColor pen = penColor_;
-        const TColor brush = brushColor_;
-        uint32_t* p = v.At(l, t);
-        p[1] = pen;
-        p[2] = pen;
-        p += v.stride;
-        p[0] = pen;
-        p[1] = brush;
-        p[2] = brush;
-        p[3] = pen;
-        p += v.stride;
-        p[0] = pen;
-        p[1] = brush;
-        p[2] = brush;
-        p[3] = pen;
-        p += v.stride;
-        p[1] = pen;
-        p[2] = pen;
-        return;
-    }
+// Any ellipse that the vertex-circle case does not take; out of line so
+// that that case needs no stack frame.
+[[gnu::noinline]] void EllipseGeneral(const TCanvas& c, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    int64_t l = left, t = top, r = right, b = bottom;
+    if (c.Width() == 0 || !Normalise(l, t, r, b)) return;
+    const TView v{c.Bits(), c.Width(), c.Height(), c.Stride()};
 
     const int64_t y0 = std::max<int64_t>(t, 0);
     const int64_t y1 = std::min<int64_t>(b - 1, v.height - 1);
@@ -343,19 +351,56 @@ void TCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) 
     // rest of the inside takes the brush. Spans shrink away from the middle
     // row, so of the rows y-w .. y+w only the outer two can narrow row y's
     // brush span.
-    const int64_t w = penWidth_;
+    const int64_t w = c.PenWidth();
     for (int64_t y = y0; y <= y1; ++y) {
         const TRange span = e.Row(y);
         if (span.Empty()) continue;
         const TRange fill = Intersect(Intersect({span.first + w, span.last - w}, e.Row(y - w)), e.Row(y + w));
         if (fill.Empty()) {
-            v.Span(y, span.first, span.last, penColor_);
+            v.Span(y, span.first, span.last, c.PenColor());
             continue;
         }
-        v.Span(y, span.first, fill.first - 1, penColor_);
-        v.Span(y, fill.first, fill.last, brushColor_);
-        v.Span(y, fill.last + 1, span.last, penColor_);
+        v.Span(y, span.first, fill.first - 1, c.PenColor());
+        v.Span(y, fill.first, fill.last, c.BrushColor());
+        v.Span(y, fill.last + 1, span.last, c.PenColor());
     }
+}
+
+}  // namespace
+
+void TCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    // The vertex circles of the result curve, tens of thousands per paint:
+    // the 4 x 4 box with a pen of width 1, wholly inside, tested before
+    // anything else. EllipseGeneral gives the same pixels (the tests
+    // compare the two).
+    //     .##.
+    //     #oo#
+    //     #oo#
+    //     .##.
+    if (int64_t(right) - left == 4 && int64_t(bottom) - top == 4 && penWidth_ == 1 && left >= 0 && top >= 0 &&
+        right <= width_ && bottom <= height_) {
+        const TColor pen = penColor_;
+        const TColor brush = brushColor_;
+        const int64_t stride = stride_;
+        uint32_t* p = bits_ + int64_t(top) * stride + left;
+        p[1] = pen;
+        p[2] = pen;
+        p += stride;
+        p[0] = pen;
+        p[1] = brush;
+        p[2] = brush;
+        p[3] = pen;
+        p += stride;
+        p[0] = pen;
+        p[1] = brush;
+        p[2] = brush;
+        p[3] = pen;
+        p += stride;
+        p[1] = pen;
+        p[2] = pen;
+        return;
+    }
+    EllipseGeneral(*this, left, top, right, bottom);
 }
 
 }  // namespace lumask

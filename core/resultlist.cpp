@@ -1,8 +1,10 @@
 #include "resultlist.h"
 
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -21,13 +23,81 @@ void TResultList::Append(std::string_view line) {
     text_.append("\r\n");
 }
 
+namespace {
+
+// The decimal digits of 0 .. 999, then their count in the fourth byte: one
+// load and one store write a coordinate of the drawing area.
+struct TSmallNumbers {
+    char entry[1000][4];
+    constexpr TSmallNumbers() : entry() {
+        for (int v = 0; v < 1000; ++v) {
+            int n = 0;
+            if (v >= 100) entry[v][n++] = static_cast<char>('0' + v / 100);
+            if (v >= 10) entry[v][n++] = static_cast<char>('0' + v / 10 % 10);
+            entry[v][n++] = static_cast<char>('0' + v % 10);
+            entry[v][3] = static_cast<char>(n);
+        }
+    }
+};
+constexpr TSmallNumbers SmallNumbers;
+
+// The plain decimal form of v, as "%d" gives it, at p (which has room for
+// 11 characters plus 1); returns its end.
+char* FormatInt(char* p, int32_t v) {
+    if (static_cast<uint32_t>(v) < 1000) {
+        const char* e = SmallNumbers.entry[v];
+        std::memcpy(p, e, 4);  // the count byte is overwritten or lies past the end
+        return p + e[3];
+    }
+    return std::to_chars(p, p + 11, v).ptr;
+}
+
+// Appends buf[0 .. n-1] with a copy of fixed length N, which the compiler
+// inlines; for a dozen bytes the library's memcpy costs more than the
+// formatting.
+template <size_t N>
+void AppendFixed(std::string& text, const char* buf) {
+    text.append(buf, N);
+}
+
+}  // namespace
+
+// The line is formed on the stack and appended with AppendFixed; once the
+// list's storage has grown to a refresh's size nothing is allocated. The
+// common line of the window, two three-digit coordinates, is assembled in a
+// register and stored in one piece: formed byte by byte, the copy's load
+// would wait for the small stores to drain.
 void TResultList::AppendPoint(int32_t x, int32_t y) {
-    char buf[32];
-    char* p = std::to_chars(buf, buf + 11, x).ptr;
-    *p++ = ',';
-    *p++ = ' ';
-    p = std::to_chars(p, p + 11, y).ptr;
-    Append(std::string_view(buf, static_cast<size_t>(p - buf)));
+    alignas(16) char buf[32];
+    size_t length;
+    if (std::endian::native == std::endian::little && static_cast<uint32_t>(x) - 100u < 900u &&
+        static_cast<uint32_t>(y) - 100u < 900u) {
+        uint32_t dx, dy;
+        std::memcpy(&dx, SmallNumbers.entry[x], 4);
+        std::memcpy(&dy, SmallNumbers.entry[y], 4);
+        // "xxx, yyy" in the first eight bytes, CR LF in the next two.
+        const uint64_t head = uint64_t(dx & 0xFFFFFF) | (uint64_t(',' | (' ' << 8)) << 24) |
+                              (uint64_t(dy & 0xFFFFFF) << 40);
+        std::memcpy(buf, &head, 8);
+        std::memcpy(buf + 8, "\r\n", 2);
+        length = 10;
+    } else {
+        char* p = FormatInt(buf, x);
+        std::memcpy(p, ", ", 2);
+        p = FormatInt(p + 2, y);
+        std::memcpy(p, "\r\n", 2);
+        length = static_cast<size_t>(p + 2 - buf);
+    }
+    starts_.push_back(static_cast<uint32_t>(text_.size()));
+    // "x, y" with x and y of one to three digits: 6 to 10 characters.
+    switch (length) {
+        case 10: AppendFixed<10>(text_, buf); break;
+        case 9: AppendFixed<9>(text_, buf); break;
+        case 8: AppendFixed<8>(text_, buf); break;
+        case 7: AppendFixed<7>(text_, buf); break;
+        case 6: AppendFixed<6>(text_, buf); break;
+        default: text_.append(buf, length); break;
+    }
 }
 
 std::string_view TResultList::Line(int32_t i) const {
@@ -53,13 +123,19 @@ std::string PointsFilePath(const std::string& dir) {
 
 namespace {
 
-// Opens a fresh file next to `path`. O_EXCL with mode 0666 gives the file
-// the permissions a plain create would have under the umask, unlike
-// mkstemp's private 0600.
+// Opens a fresh file next to `path`: path + ".tmp<pid>.<serial>". O_EXCL
+// with mode 0666 gives the file the permissions a plain create would have
+// under the umask, unlike mkstemp's private 0600. The name is formed in a
+// buffer that keeps its storage, so a save allocates nothing once it has
+// grown to the path's length.
 int CreateTemporary(const std::string& path, std::string& tmp) {
     static std::atomic<unsigned> serial{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tmp = path + ".tmp" + std::to_string(getpid()) + "." + std::to_string(serial++);
+        char suffix[48];
+        const int length = std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u", static_cast<long>(getpid()),
+                                         serial++);
+        tmp.assign(path);
+        tmp.append(suffix, static_cast<size_t>(length));
         const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -69,9 +145,16 @@ int CreateTemporary(const std::string& path, std::string& tmp) {
 }  // namespace
 
 void TResultList::SaveToFile(const std::string& path) const {
-    std::string tmp;
+    thread_local std::string tmp;
     const int fd = CreateTemporary(path, tmp);
     if (fd < 0) throw FileCreateError(path, SystemErrorText(errno));
+    // Reserving the blocks before the one write is only a hint, its failure
+    // ignored (the write then reports it). It matters for the rename: ext4
+    // replacing a file by renaming over it first allocates and starts
+    // writing back the new file's delayed blocks, inside the rename call,
+    // which made the rename the slowest step of a repaint; blocks that
+    // exist already leave it nothing to do.
+    if (!text_.empty()) (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(text_.size()));
 
     const char* p = text_.data();
     size_t left = text_.size();

@@ -90,6 +90,11 @@ public:
 
     // Invalidates the whole client area; one paint serves any number.
     void RequestRepaint();
+    // What a paint does before it shows the picture: fills the off-screen
+    // image, runs FormPaint (scene and refresh) into it and makes it the
+    // picture. Public for the paint benchmark, which composes without the
+    // event loop; a failed save is reported as a paint reports it.
+    void ComposeScene();
 
     // The window's own cursor, and the application-wide one that overrides
     // every window's cursor while it is not crDefault.
@@ -128,7 +133,6 @@ private:
     template <class Handler>
     void Guard(Handler handler);
     void ReportError(const QString& message);
-    void ComposeScene();
     void DrawGridDots();
     bool RouteMouse(QObject* watched, QMouseEvent* event);
     bool OverFreeSurface(const QPointF& globalPos) const;

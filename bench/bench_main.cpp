@@ -1,0 +1,424 @@
+// The repaint's cost, measured side by side in one run: the subdivision, the
+// refresh, the whole paint, a straightforward QPainter paint of the same
+// scene, a plain double subdivision, the floor of formatting and writing the
+// points, and a hover that picks nothing.
+//
+// Sizes (corners/passes): 4/3 is the start-up frame (32 points); 64/10 and
+// 8192/3 both give the buffers' full 65,536 points, circles on.
+//
+//   --smoke   run every benchmark for exactly one iteration (the CTest
+//             smoke run). With --benchmark_min_time=0 Google Benchmark
+//             1.7.1 happens to stop after one iteration too, but that is
+//             its growth policy, not a setting (later versions take "1x").
+#include <QApplication>
+#include <QCheckBox>
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QString>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "alloc_count.h"
+#include "canvas.h"
+#include "checked.h"
+#include "errorbox.h"
+#include "picking.h"
+#include "polygon.h"
+#include "refresh.h"
+#include "resultlist.h"
+#include "spinedit.h"
+#include "subdivide.h"
+#include "uMain.h"
+
+using namespace lumask;
+
+namespace {
+
+// The drawing area of the main window.
+constexpr int AreaLeft = 100, AreaTop = 150, AreaWidth = 400, AreaHeight = 300;
+
+// A temporary directory for the points files, removed at exit.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/lumask-bench-XXXXXX";
+        if (mkdtemp(tmpl) == nullptr) std::abort();
+        path = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+TempDir& Dir() {
+    static TempDir dir;
+    return dir;
+}
+
+// The polygon of a benchmark size, snapped to the grid like every corner the
+// mouse makes, set through the core state. 4 corners: the start-up frame.
+// 64: a regular 64-gon of radius 140 around the area's centre (edges about
+// 14 pixels). 8192: a closed Lissajous figure (x: 37 turns, y: 41 turns)
+// filling the area, its corners a few pixels apart, many on the same grid
+// point as their neighbour, as a traced-out polygon would be.
+void SetPolygon(int corners) {
+    ResetToFrame(AreaLeft, AreaTop, AreaWidth, AreaHeight);
+    if (corners == 4) return;
+    const double cx = AreaLeft + AreaWidth / 2.0, cy = AreaTop + AreaHeight / 2.0;
+    for (int i = 0; i < corners; ++i) {
+        const double t = 2.0 * M_PI * i / corners;
+        double x, y;
+        if (corners <= 64) {
+            x = cx + 140.0 * std::cos(t);
+            y = cy + 140.0 * std::sin(t);
+        } else {
+            x = cx + 190.0 * std::sin(37.0 * t);
+            y = cy + 140.0 * std::sin(41.0 * t + 0.5);
+        }
+        Corners[i] = {SnapToGrid(static_cast<int32_t>(std::lround(x))),
+                      SnapToGrid(static_cast<int32_t>(std::lround(y)))};
+    }
+    CornerCount = corners;
+}
+
+int CornersOf(const benchmark::State& s) { return static_cast<int>(s.range(0)); }
+int PassesOf(const benchmark::State& s) { return static_cast<int>(s.range(1)); }
+
+// Counts the heap allocations of the timed work only (not of the library's
+// loop around it): Measure runs `work` and adds what it allocated.
+struct TAllocations {
+    uint64_t total = 0;
+    template <class Work>
+    void Measure(Work&& work) {
+        const uint64_t before = bench::ThreadAllocations();
+        work();
+        total += bench::ThreadAllocations() - before;
+    }
+};
+
+// Time per result point, and allocations per iteration.
+void Report(benchmark::State& state, int64_t points, const TAllocations& allocations) {
+    using benchmark::Counter;
+    state.counters["points"] = static_cast<double>(points);
+    state.counters["per_point"] = Counter(static_cast<double>(points), Counter::kIsIterationInvariantRate | Counter::kInvert);
+    state.counters["allocs"] = Counter(static_cast<double>(allocations.total), Counter::kAvgIterations);
+}
+
+// A canvas over a client-sized buffer, as the paint gives the refresh, with
+// the black brush the scene leaves.
+struct Surface {
+    std::vector<uint32_t> pixels;
+    TCanvas canvas;
+    Surface(int width, int height) : pixels(size_t(width) * height, clWhite) {
+        canvas.Attach(pixels.data(), width, height, width);
+        canvas.SetBrushColor(clBlack);
+    }
+};
+constexpr int ClientWidth = 596, ClientHeight = 575;
+
+void BM_Subdivide(benchmark::State& state) {
+    SetPolygon(CornersOf(state));
+    TAllocations allocations;
+    for (auto _ : state) {
+        allocations.Measure([&] {
+            WorkCount = CornerCount;
+            Subdivide(PassesOf(state));
+        });
+        benchmark::DoNotOptimize(NextPts.data());
+        benchmark::ClobberMemory();
+    }
+    Report(state, WorkCount, allocations);
+}
+
+// Plain exact quarter-point cutting in double over the same buffers, in the
+// same shape as Subdivide (pass into NextPts, copy back): what a simple
+// native build of the smoothing costs.
+void SubdivideDouble(int32_t passes) {
+    int32_t n = WorkCount;
+    for (int32_t i = 0; i < n; ++i) WorkPts[i] = {double(Corners[i].X), double(Corners[i].Y)};
+    const int32_t run = PassesThatFit(n, passes);
+    TPointF* work = WorkPts.data();
+    TPointF* next = NextPts.data();
+    for (int32_t p = 0; p < run; ++p) {
+        for (int32_t k = 0; k < n; ++k) {
+            const TPointF h = work[k];
+            const TPointF o = work[k + 1 == n ? 0 : k + 1];
+            next[2 * k] = {0.75 * h.X + 0.25 * o.X, 0.75 * h.Y + 0.25 * o.Y};
+            next[2 * k + 1] = {0.25 * h.X + 0.75 * o.X, 0.25 * h.Y + 0.75 * o.Y};
+        }
+        n *= 2;
+        std::memcpy(work, next, sizeof(TPointF) * size_t(n));
+    }
+    WorkCount = n;
+}
+
+void BM_SubdivideDouble(benchmark::State& state) {
+    SetPolygon(CornersOf(state));
+    TAllocations allocations;
+    for (auto _ : state) {
+        allocations.Measure([&] {
+            WorkCount = CornerCount;
+            SubdivideDouble(PassesOf(state));
+        });
+        benchmark::DoNotOptimize(NextPts.data());
+        benchmark::ClobberMemory();
+    }
+    Report(state, WorkCount, allocations);
+}
+
+void BM_Refresh(benchmark::State& state) {
+    SetPolygon(CornersOf(state));
+    Surface surface(ClientWidth, ClientHeight);
+    TResultList list;
+    const std::string dir = Dir().path.string();
+    // The first refresh sizes the list's storage and the path buffers.
+    TAllocations first;
+    first.Measure([&] { RefreshResult(surface.canvas, list, PassesOf(state), true, dir); });
+    TAllocations allocations;
+    for (auto _ : state)
+        allocations.Measure([&] { RefreshResult(surface.canvas, list, PassesOf(state), true, dir); });
+    Report(state, WorkCount, allocations);
+    state.counters["first_allocs"] = static_cast<double>(first.total);
+}
+
+// The floor under the refresh's list and file: the points of a finished
+// subdivision rounded, formatted into one preallocated buffer with
+// to_chars, and written with one call. Added to BM_Subdivide it is what
+// the refresh cannot go below without drawing.
+void BM_FloorFormatWrite(benchmark::State& state) {
+    SetPolygon(CornersOf(state));
+    WorkCount = CornerCount;
+    Subdivide(PassesOf(state));
+    std::vector<char> buffer(size_t(PointCapacity) * 26);
+    const std::string path = (Dir().path / "floor.txt").string();
+    TAllocations allocations;
+    for (auto _ : state) {
+        bool written = false;
+        allocations.Measure([&] {
+            char* p = buffer.data();
+            for (int32_t i = 0; i < WorkCount; ++i) {
+                p = std::to_chars(p, p + 11, RoundCoord(NextPts[i].X)).ptr;
+                *p++ = ',';
+                *p++ = ' ';
+                p = std::to_chars(p, p + 11, RoundCoord(NextPts[i].Y)).ptr;
+                *p++ = '\r';
+                *p++ = '\n';
+            }
+            const ssize_t size = p - buffer.data();
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            written = fd >= 0 && ::write(fd, buffer.data(), size_t(size)) == size;
+            if (fd >= 0) ::close(fd);
+        });
+        if (!written) {
+            state.SkipWithError("cannot write the floor file");
+            break;
+        }
+    }
+    Report(state, WorkCount, allocations);
+}
+
+// One main window for the paint benchmarks, shown offscreen, its points
+// file in the temporary directory and any error box recorded instead. It is
+// destroyed in main, before the application object.
+std::unique_ptr<TfrmMain> g_form;
+
+TfrmMain& Form() {
+    if (!g_form) {
+        SetErrorBoxHandler([](const QString&, const QString& text) {
+            std::fprintf(stderr, "error box: %s\n", qPrintable(text));
+        });
+        g_form = std::make_unique<TfrmMain>();
+        g_form->PointsDirectory = Dir().path.string();
+        g_form->show();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+    return *g_form;
+}
+
+void PrepareForm(benchmark::State& state) {
+    TfrmMain& form = Form();
+    SetPolygon(CornersOf(state));
+    form.seNItera->SetText(QString::number(PassesOf(state)));
+    form.chkVertices->setChecked(true);
+    form.chkPolyline->setChecked(true);
+    // Deliver the repaint requests that the reset and the field posted.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+void BM_Paint(benchmark::State& state) {
+    TfrmMain& form = Form();
+    // Setting the polygon and the pass count runs the paint that the
+    // requests ask for: the first of this size, which grows the list's
+    // storage (the images were made by the window's first paint).
+    TAllocations first;
+    first.Measure([&] { PrepareForm(state); });
+    TAllocations allocations;
+    for (auto _ : state) {
+        allocations.Measure([&] { form.ComposeScene(); });
+        benchmark::DoNotOptimize(form.Picture().constBits());
+    }
+    Report(state, WorkCount, allocations);
+    state.counters["first_allocs"] = static_cast<double>(first.total);
+}
+
+// The same scene drawn the way a straightforward Qt build would: QPainter's
+// own line, rectangle, ellipse and point calls on a QImage, antialiasing off,
+// pens made once; the same subdivision, list and points file.
+void PaintWithQPainter(QImage& image, TResultList& list, int32_t passes, const std::string& dir,
+                       const QColor& window) {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(image.rect(), window);
+    const QPen gray(QColor(128, 128, 128), 1), blue(QColor(0, 0, 255), 1), green(QColor(0, 128, 0), 1);
+    const QPen silver(QColor(192, 192, 192), 1), black(QColor(0, 0, 0), 1);
+    const QPen red1(QColor(255, 0, 0), 1), red2(QColor(255, 0, 0), 2);
+
+    p.setPen(gray);
+    for (int i = 0; i < 4; ++i)
+        p.drawLine(FrameCorners[i].X, FrameCorners[i].Y, FrameCorners[(i + 1) % 4].X, FrameCorners[(i + 1) % 4].Y);
+    for (int y = AreaTop; y <= AreaTop + AreaHeight; y += GridStep)
+        for (int x = AreaLeft; x <= AreaLeft + AreaWidth; x += GridStep) {
+            p.setPen(silver);
+            p.drawPoint(x, y);
+            p.setPen(black);
+            p.drawPoint(x + 1, y + 1);
+        }
+    p.setBrush(QColor(0, 0, 0));
+    for (int32_t i = 0; i < CornerCount; ++i) {
+        const TPoint a = Corners[i];
+        if (CornerCount > 1) {
+            const TPoint b = Corners[(i + 1) % CornerCount];
+            p.setPen(blue);
+            p.drawLine(a.X, a.Y, b.X, b.Y);
+        }
+        p.setPen(black);
+        p.drawRect(a.X - 3, a.Y - 3, 5, 5);
+    }
+    p.setPen(green);
+    p.drawLine(GuideFrom.X, GuideFrom.Y, GuideTo.X, GuideTo.Y);
+
+    list.Clear();
+    WorkCount = CornerCount;
+    Subdivide(passes);
+    QPoint last;
+    for (int32_t i = 0; i < WorkCount; ++i) {
+        const QPoint q(RoundCoord(NextPts[i].X), RoundCoord(NextPts[i].Y));
+        list.AppendPoint(q.x(), q.y());
+        p.setPen(red1);
+        p.drawEllipse(q.x() - 2, q.y() - 2, 4, 4);
+        p.setPen(red2);
+        if (i > 0) p.drawLine(last, q);
+        last = q;
+    }
+    p.drawLine(last, QPoint(RoundCoord(NextPts[0].X), RoundCoord(NextPts[0].Y)));
+    list.SaveToFile(PointsFilePath(dir));
+}
+
+void BM_PaintQPainter(benchmark::State& state) {
+    PrepareForm(state);
+    TfrmMain& form = Form();
+    QImage image(form.size(), QImage::Format_RGB32);
+    const QColor window = form.palette().color(QPalette::Window);
+    TResultList list;
+    const std::string dir = Dir().path.string();
+    PaintWithQPainter(image, list, PassesOf(state), dir, window);
+    TAllocations allocations;
+    for (auto _ : state) {
+        allocations.Measure([&] { PaintWithQPainter(image, list, PassesOf(state), dir, window); });
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    Report(state, WorkCount, allocations);
+}
+
+// A hover over a polygon of 65,536 corners, none of them near the pointer:
+// the whole list is searched.
+void BM_FindCorner(benchmark::State& state) {
+    ResetToFrame(AreaLeft, AreaTop, AreaWidth, AreaHeight);
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    for (int32_t i = 0; i < n; ++i) Corners[i] = {AreaLeft + (i % 41) * GridStep, AreaTop + (i / 41 % 31) * GridStep};
+    CornerCount = n;
+    const TPoint pointer{20, 20};
+    TAllocations allocations;
+    for (auto _ : state) {
+        int32_t found = 0;
+        allocations.Measure([&] { found = FindCorner(pointer); });
+        benchmark::DoNotOptimize(found);
+        if (found != n) state.SkipWithError("a corner was found");
+    }
+    Report(state, n, allocations);
+    ResetToFrame(AreaLeft, AreaTop, AreaWidth, AreaHeight);
+}
+
+void RegisterAll(bool smoke) {
+    using Fn = void (*)(benchmark::State&);
+    const struct {
+        const char* name;
+        Fn fn;
+    } sized[] = {
+        {"BM_Subdivide", BM_Subdivide},
+        {"BM_SubdivideDouble", BM_SubdivideDouble},
+        {"BM_FloorFormatWrite", BM_FloorFormatWrite},
+        {"BM_Refresh", BM_Refresh},
+        {"BM_Paint", BM_Paint},
+        {"BM_PaintQPainter", BM_PaintQPainter},
+    };
+    for (const auto& b : sized) {
+        auto* r = benchmark::RegisterBenchmark(b.name, b.fn)
+                      ->ArgNames({"corners", "passes"})
+                      ->Args({4, 3})
+                      ->Args({64, 10})
+                      ->Args({8192, 3})
+                      ->Unit(benchmark::kMicrosecond);
+        if (smoke) r->Iterations(1);
+    }
+    auto* r = benchmark::RegisterBenchmark("BM_FindCorner", BM_FindCorner)
+                  ->ArgName("corners")
+                  ->Arg(PointCapacity)
+                  ->Unit(benchmark::kMicrosecond);
+    if (smoke) r->Iterations(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bool smoke = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--smoke") == 0)
+            smoke = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+
+    QApplication app(argc, argv);
+    RegisterAll(smoke);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_form.reset();
+    SetErrorBoxHandler({});
+    return 0;
+}

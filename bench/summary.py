@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Prints the medians of a lumask_bench JSON file and the ratios of the
+performance budget, all from that one run."""
+import json
+import sys
+
+SIZES = ["corners:4/passes:3", "corners:64/passes:10", "corners:8192/passes:3"]
+NAMES = ["BM_Subdivide", "BM_SubdivideDouble", "BM_FloorFormatWrite", "BM_Refresh", "BM_Paint",
+         "BM_PaintQPainter"]
+
+
+def main(path):
+    with open(path) as f:
+        runs = json.load(f)["benchmarks"]
+    median = {}
+    for r in runs:
+        if r.get("aggregate_name") == "median":
+            median[r["run_name"]] = r
+    if not median:  # a run without repetitions: take the single result
+        median = {r["run_name"]: r for r in runs if r.get("run_type") == "iteration"}
+
+    def us(name):
+        r = median.get(name)
+        if r is None:
+            return None
+        scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[r["time_unit"]]
+        return r["real_time"] * scale
+
+    print(f"{'median, us (wall)':<44}" + "".join(f"{s:>24}" for s in SIZES))
+    for n in NAMES:
+        cells = []
+        for s in SIZES:
+            t = us(f"{n}/{s}")
+            cells.append("-" if t is None else f"{t:.1f}")
+        print(f"{n:<44}" + "".join(f"{c:>24}" for c in cells))
+    t = us("BM_FindCorner/corners:65536")
+    if t is not None:
+        print(f"{'BM_FindCorner/corners:65536':<44}{t:>24.1f}")
+
+    print("\nper point, ns (wall)")
+    for n in NAMES:
+        cells = []
+        for s in SIZES:
+            r = median.get(f"{n}/{s}")
+            t = us(f"{n}/{s}")
+            cells.append("-" if r is None else f"{t * 1e3 / r['points']:.2f}")
+        print(f"{n:<44}" + "".join(f"{c:>24}" for c in cells))
+
+    print("\ntargets at 65,536 points")
+    for s in SIZES[1:]:
+        sub, dbl = us(f"BM_Subdivide/{s}"), us(f"BM_SubdivideDouble/{s}")
+        floor, ref = us(f"BM_FloorFormatWrite/{s}"), us(f"BM_Refresh/{s}")
+        paint, qp = us(f"BM_Paint/{s}"), us(f"BM_PaintQPainter/{s}")
+        if None in (sub, dbl, floor, ref, paint, qp):
+            continue
+        print(f"  {s}:")
+        print(f"    BM_Paint / BM_PaintQPainter      {paint / qp:6.3f}  (<= 0.1)")
+        print(f"    BM_Paint                         {paint / 1000:6.2f} ms (<= 5)")
+        print(f"    BM_Subdivide / BM_SubdivideDouble {sub / dbl:5.2f}  (<= 3)")
+        print(f"    BM_Refresh / (Subdivide + Floor) {ref / (sub + floor):6.2f}  (<= 2)")
+    allocs = {n: r["allocs"] for n, r in median.items() if "allocs" in r and n.startswith(("BM_Paint/", "BM_Refresh/"))}
+    if allocs:
+        print("\nallocations per paint / refresh after the first:",
+              ", ".join(f"{n} {a:g}" for n, a in sorted(allocs.items())))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else "bench-results.json")

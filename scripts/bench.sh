@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks: installs missing Debian packages,
+# configures an optimised build in build-bench, builds lumask_bench and runs
+# every benchmark five times, writing Google Benchmark's JSON (medians and
+# the other aggregates) to bench-results.json and printing a summary of the
+# targets. Extra arguments go to the benchmark (for example
+# --benchmark_filter=BM_Paint).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/deps.sh
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-bench -j"$(nproc)" --target lumask_bench
+
+QT_QPA_PLATFORM=offscreen ./build-bench/bench/lumask_bench \
+  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_out=bench-results.json --benchmark_out_format=json "$@"
+
+if command -v python3 >/dev/null; then
+  python3 bench/summary.py bench-results.json
+fi
