@@ -45,12 +45,10 @@ void RefreshResult(TCanvas& canvas, TResultList& list, int32_t passes, bool vert
     }
     canvas.LineTo(RoundCoord(points[0].X), RoundCoord(points[0].Y));
 
-    // The path is formed in a buffer that keeps its storage, so that a
-    // refresh allocates nothing once it has run (PointsFilePath's rule).
+    // The path keeps its storage, so a refresh allocates nothing once it
+    // has run.
     thread_local std::string path;
-    path.assign(directory);
-    if (!path.empty() && path.back() != '/') path += '/';
-    path += PointsFileName;
+    PointsFilePath(directory, path);
     list.SaveToFile(path);
 }
 

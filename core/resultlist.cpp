@@ -114,10 +114,15 @@ std::string SystemErrorText(int err) {
     return s;
 }
 
-std::string PointsFilePath(const std::string& dir) {
-    std::string path = dir;
+void PointsFilePath(const std::string& dir, std::string& path) {
+    path.assign(dir);
     if (!path.empty() && path.back() != '/') path += '/';
     path += PointsFileName;
+}
+
+std::string PointsFilePath(const std::string& dir) {
+    std::string path;
+    PointsFilePath(dir, path);
     return path;
 }
 

@@ -55,7 +55,8 @@ private:
 // blanks, line breaks and full stops.
 std::string SystemErrorText(int err);
 
-// dir joined with PointsFileName.
+// dir joined with PointsFileName; the second form reuses path's storage.
 std::string PointsFilePath(const std::string& dir);
+void PointsFilePath(const std::string& dir, std::string& path);
 
 }  // namespace lumask
