@@ -84,7 +84,6 @@ int main(int argc, char** argv) {
 
     lumask::TfrmMain frmMain;
     frmMain.show();
-    frmMain.PlaceOnScreen();
     frmMain.cmdReset->setFocus();
     return app.exec();
 }

@@ -8,7 +8,8 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   fonts-dejavu-core
-  xvfb xdotool x11-utils
+  libxcb1-dev
+  xvfb xdotool x11-utils openbox
 )
 
 missing=()

@@ -7,17 +7,20 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "checked.h"
 #include "errorbox.h"
 #include "picking.h"
+#include "placement.h"
 #include "polygon.h"
 #include "refresh.h"
 #include "speedbutton.h"
@@ -37,6 +40,14 @@ Qt::CursorShape ToQt(TCursor c) {
     }
     return Qt::ArrowCursor;
 }
+
+// Clamped to the 32-bit range, which no pointer position comes near.
+int32_t FloorCoord(qreal v) {
+    const double f = std::floor(double(v));
+    return f <= INT32_MIN ? INT32_MIN : f >= INT32_MAX ? INT32_MAX : int32_t(f);
+}
+
+QPoint FloorPoint(QPointF p) { return QPoint(FloorCoord(p.x()), FloorCoord(p.y())); }
 
 TShiftState ShiftOf(const QMouseEvent* e) {
     TShiftState s = 0;
@@ -79,6 +90,8 @@ void TLabel::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
 TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     PointsDirectory = QCoreApplication::applicationDirPath().toStdString();
     BuildControls();
+    m_placement = new TWindowPlacement(this, QSize(OuterWidth, OuterHeight));
+    connect(m_placement, &TWindowPlacement::WindowPlaced, this, &TfrmMain::ShowPendingErrors);
     // The window's pieces exist now; from here on the reset can request
     // repaints, which do nothing until the window is shown.
     SetRepaintHook([this] { RequestRepaint(); });
@@ -172,22 +185,6 @@ void TfrmMain::BuildControls() {
     connect(btnNewMode, &TSpeedButton::Clicked, this, [this] { Guard([this] { btnNewModeClick(); }); });
 }
 
-void TfrmMain::PlaceOnScreen() {
-    // Without a window manager's frame the client area takes the whole size.
-    const QMargins frame = frameGeometry().size() == size()
-                               ? QMargins()
-                               : QMargins(geometry().left() - frameGeometry().left(),
-                                          geometry().top() - frameGeometry().top(),
-                                          frameGeometry().right() - geometry().right(),
-                                          frameGeometry().bottom() - geometry().bottom());
-    resize(OuterWidth - frame.left() - frame.right(), OuterHeight - frame.top() - frame.bottom());
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect s = screen->geometry();
-        move(s.left() + std::max(0, (s.width() - OuterWidth) / 2),
-             s.top() + std::max(0, (s.height() - OuterHeight) / 2));
-    }
-}
-
 template <class Handler>
 void TfrmMain::Guard(Handler handler) {
     try {
@@ -204,11 +201,19 @@ void TfrmMain::ReportError(const QString& message) {
         QTimer::singleShot(0, this, [this, message] { ReportError(message); });
         return;
     }
+    if (!m_placement->Placed()) {
+        m_pendingErrors.append(message);
+        return;
+    }
     // The box shows the system's own cursor, not the screen-wide one.
     const TCursor screen = ScreenCursor();
     SetScreenCursor(crDefault);
     ShowErrorBox(this, message);
     SetScreenCursor(screen);
+}
+
+void TfrmMain::ShowPendingErrors() {
+    while (!m_pendingErrors.isEmpty()) ReportError(m_pendingErrors.takeFirst());
 }
 
 void TfrmMain::RequestRepaint() {
@@ -267,11 +272,13 @@ void TfrmMain::cmdLumaskClick() {
 void TfrmMain::chkPolylineClick() { RequestRepaint(); }
 void TfrmMain::chkVerticesClick() { RequestRepaint(); }
 
-void TfrmMain::paintEvent(QPaintEvent*) {
+void TfrmMain::showEvent(QShowEvent*) { m_placement->Begin(); }
+
+void TfrmMain::paintEvent(QPaintEvent* event) {
     if (!m_showOnly) {
         m_inPaint = true;
         try {
-            ComposeScene();
+            ComposeScene(event->region());
         } catch (const std::exception& e) {
             // The previous picture stays on screen.
             ReportError(QString::fromStdString(e.what()));
@@ -282,7 +289,23 @@ void TfrmMain::paintEvent(QPaintEvent*) {
     QPainter(this).drawImage(0, 0, m_front);
 }
 
-void TfrmMain::ComposeScene() {
+namespace {
+
+// Copies the pixels of r from one image to another of the same size and
+// format.
+void CopyRect(const QImage& from, QImage& to, QRect r) {
+    r &= from.rect();
+    const qsizetype bytes = qsizetype(r.width()) * 4;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        std::memcpy(to.scanLine(y) + qsizetype(r.left()) * 4, from.constScanLine(y) + qsizetype(r.left()) * 4,
+                    size_t(bytes));
+}
+
+}  // namespace
+
+void TfrmMain::ComposeScene() { ComposeScene(QRegion(rect())); }
+
+void TfrmMain::ComposeScene(const QRegion& shown) {
     if (m_back.size() != size()) m_back = QImage(size(), QImage::Format_RGB32);
     if (m_front.size() != size()) {
         m_front = QImage(size(), QImage::Format_RGB32);
@@ -299,14 +322,24 @@ void TfrmMain::ComposeScene() {
     } catch (const StreamWriteError& e) {
         saveError = e.what();
     }
-    // A failed save is the refresh's last step: the scene is complete.
-    std::swap(m_front, m_back);
+    // A failed save is the refresh's last step: the scene is complete. The
+    // picture takes only the part that goes on screen, so that it stays
+    // what the window shows.
+    if (QRegion(rect()).subtracted(shown).isEmpty()) {
+        std::swap(m_front, m_back);
+    } else {
+        for (const QRect& r : shown) CopyRect(m_back, m_front, r);
+    }
     ++m_composed;
-    if (saveError.isEmpty()) {
+    // Only a save that succeeded clears the memory of a failing one; a paint
+    // with fewer than two corners saves nothing and leaves it.
+    if (!saveError.isEmpty()) {
+        if (saveError != m_lastSaveError) {
+            m_lastSaveError = saveError;
+            ReportError(saveError);
+        }
+    } else if (memoPoints.Count() > 0) {
         m_lastSaveError.clear();
-    } else if (saveError != m_lastSaveError) {
-        m_lastSaveError = saveError;
-        ReportError(saveError);
     }
 }
 
@@ -424,30 +457,23 @@ void TfrmMain::btnNewModeClick() {
     RequestRepaint();
 }
 
-bool TfrmMain::OverFreeSurface(const QPointF& globalPos) const {
-    return QApplication::widgetAt(globalPos.toPoint()) == this;
-}
+bool TfrmMain::OverFreeSurface(QPoint p) const { return rect().contains(p) && !childAt(p); }
 
-// Mouse events reach the window as the platform would deliver them: a left
-// button pressed over the window's free surface captures the pointer until
-// its release; pressed over a control, that control has it. Other buttons
-// capture nothing: their moves and releases belong to whatever lies under the
-// pointer. Qt grabs the mouse on every button, so the routing is decided here
-// for every mouse event of this window, whichever widget Qt gave it to.
-bool TfrmMain::RouteMouse(QObject*, QMouseEvent* e) {
-    // An event a child ignored comes again, as a copy with the same time
-    // stamp, for each parent up to the window: route it once.
-    if (e->timestamp() == m_lastRoutedStamp && int(e->type()) == m_lastRoutedType &&
-        e->globalPosition() == m_lastRoutedPos && e->buttons() == m_lastRoutedButtons)
-        return false;
-    m_lastRoutedStamp = e->timestamp();
-    m_lastRoutedType = int(e->type());
-    m_lastRoutedPos = e->globalPosition();
-    m_lastRoutedButtons = e->buttons();
-
-    const QPointF global = e->globalPosition();
-    const QPoint p = mapFromGlobal(global).toPoint();
-    const bool over = OverFreeSurface(global);
+// Mouse events reach the window's handlers as the system would deliver them
+// to a window whose controls are windows of their own: a left button pressed
+// over the window's free surface captures the pointer until its release;
+// pressed over a control, that control has it. Other buttons capture
+// nothing: their moves and releases belong to whatever lies under the
+// pointer. The routing reads the events as the window receives them from the
+// system, before the toolkit hands them to a control: each comes once, and
+// at its exact position.
+void TfrmMain::RouteMouse(const QMouseEvent* e) {
+    // The pixel that contains the pointer: a position is floored, never
+    // rounded, also where a scale factor puts the pointer between two of the
+    // window's pixels, or the last device pixel of a grid cell would snap
+    // into the next cell.
+    const QPoint p = FloorPoint(e->position());
+    const bool over = OverFreeSurface(p);
     const bool deliver = m_leftCapture == LeftCapture::Window || (m_leftCapture == LeftCapture::None && over);
 
     switch (e->type()) {
@@ -476,18 +502,45 @@ bool TfrmMain::RouteMouse(QObject*, QMouseEvent* e) {
         default:
             break;
     }
-    return false;
 }
 
-bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-    QWidget* w = qobject_cast<QWidget*>(watched);
-    if (!w || w->window() != this) return false;
+// The window's events as the system delivers them, before the toolkit hands
+// them to the widgets.
+void TfrmMain::WindowEvent(QEvent* event) {
     switch (event->type()) {
         case QEvent::MouseMove:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseButtonRelease:
-            return RouteMouse(watched, static_cast<QMouseEvent*>(event));
+            RouteMouse(static_cast<QMouseEvent*>(event));
+            break;
+        case QEvent::Expose: {
+            // The toolkit would show its stored picture again; the whole
+            // paint runs instead, the points file included, and what it
+            // shows is the uncovered part.
+            QT_WARNING_PUSH
+            QT_WARNING_DISABLE_DEPRECATED
+            const QRegion uncovered = static_cast<QExposeEvent*>(event)->region();
+            QT_WARNING_POP
+            if (windowHandle()->isExposed() && !uncovered.isEmpty()) {
+                m_showOnly = false;
+                update(uncovered);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle()) {
+        WindowEvent(event);
+        return false;
+    }
+    QWidget* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() != this) return false;
+    switch (event->type()) {
         case QEvent::KeyPress: {
             // Push buttons and check boxes: arrows move the focus along the
             // tab order, Enter presses a focused push button.
@@ -519,7 +572,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-// Routing happens in eventFilter; the window's own handlers only accept, so
+// Routing happens in WindowEvent; the window's own handlers only accept, so
 // nothing propagates further.
 void TfrmMain::mousePressEvent(QMouseEvent* event) { event->accept(); }
 void TfrmMain::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -16,12 +17,14 @@
 
 class QCheckBox;
 class QPushButton;
+class QRegion;
 class QScrollBar;
 
 namespace lumask {
 
 class TSpeedButton;
 class TSpinEdit;
+class TWindowPlacement;
 
 enum TCursor : int { crDefault = 0, crCross = -3, crSizeAll = -22 };
 
@@ -59,7 +62,6 @@ public:
     // on the primary screen.
     static constexpr int OuterWidth = 596;
     static constexpr int OuterHeight = 575;
-    void PlaceOnScreen();
 
     // The controls, in their declaration order. memoPoints is the hidden
     // result list; it needs no widget.
@@ -91,10 +93,12 @@ public:
     // Invalidates the whole client area; one paint serves any number.
     void RequestRepaint();
     // What a paint does before it shows the picture: fills the off-screen
-    // image, runs FormPaint (scene and refresh) into it and makes it the
-    // picture. Public for the paint benchmark, which composes without the
-    // event loop; a failed save is reported as a paint reports it.
+    // image, runs FormPaint (scene and refresh) into it and makes its part
+    // in `shown`, the area the paint puts on screen, the picture there.
+    // Public for the paint benchmark, which composes without the event
+    // loop; a failed save is reported as a paint reports it.
     void ComposeScene();
+    void ComposeScene(const QRegion& shown);
 
     // The window's own cursor, and the application-wide one that overrides
     // every window's cursor while it is not crDefault.
@@ -104,8 +108,9 @@ public:
     static void SetScreenCursor(TCursor cursor);
 
     TCanvas& Canvas() { return m_canvas; }
-    // The picture on screen: the last composed scene plus what the compute
-    // button drew over it since.
+    // The picture on screen, under the labels and toggles: each part of it
+    // as the last paint that showed that part composed it, plus what the
+    // compute button drew over it since.
     const QImage& Picture() const { return m_front; }
     // Number of paints that composed the scene (each ran the refresh).
     int ComposedPaints() const { return m_composed; }
@@ -119,6 +124,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -133,9 +139,11 @@ private:
     template <class Handler>
     void Guard(Handler handler);
     void ReportError(const QString& message);
+    void ShowPendingErrors();
     void DrawGridDots();
-    bool RouteMouse(QObject* watched, QMouseEvent* event);
-    bool OverFreeSurface(const QPointF& globalPos) const;
+    void WindowEvent(QEvent* event);
+    void RouteMouse(const QMouseEvent* event);
+    bool OverFreeSurface(QPoint p) const;
     void UpdateScrollBars();
     void ScrollTo(QPoint offset);
 
@@ -146,13 +154,12 @@ private:
     bool m_inPaint = false;
     int m_composed = 0;
     QString m_lastSaveError;  // a failing save is reported once
+    // Reports wait until the window stands where it stays, so that the box
+    // is centred over it.
+    TWindowPlacement* m_placement = nullptr;
+    QStringList m_pendingErrors;
     TCursor m_windowCursor = crDefault;
     LeftCapture m_leftCapture = LeftCapture::None;
-    // The last mouse event routed, to route each event once.
-    quint64 m_lastRoutedStamp = 0;
-    int m_lastRoutedType = 0;
-    QPointF m_lastRoutedPos;
-    Qt::MouseButtons m_lastRoutedButtons;
     QScrollBar* m_hScroll = nullptr;
     QScrollBar* m_vScroll = nullptr;
     QPoint m_scroll;

@@ -2,28 +2,39 @@
 # Drives the real program on its own Xvfb server with synthesized X input, as
 # a user would, and checks the points file it writes beside its executable.
 #
-#   display_test.sh PROGRAM EXPECTED_POINTS [WORK_DIR]
+#   display_test.sh MODE PROGRAM EXPECTED_POINTS [WORK_DIR]
 #
+# MODE is one of
+#   bare    a bare X server, no window manager
+#   wm      under a window manager (openbox)
+#   scale2  under the window manager with QT_SCALE_FACTOR=2
 # PROGRAM is the built lumask2, EXPECTED_POINTS the helper that prints the
 # points file for given corners. WORK_DIR (emptied first) receives the copy
 # of the program, its points file, the logs and the final screenshot; without
 # it a new temporary directory is used and kept. DISPLAY_TEST_WAIT sets how
 # many seconds each expected file is waited for (default 60).
 #
-# Exit codes: 0 pass, 1 fail, 77 skipped (no Xvfb or xdotool).
+# Exit codes: 0 pass, 1 fail, 77 skipped (a tool is missing).
 set -u
 
-if (($# < 2)); then
-    echo "usage: $0 PROGRAM EXPECTED_POINTS [WORK_DIR]" >&2
+if (($# < 3)); then
+    echo "usage: $0 bare|wm|scale2 PROGRAM EXPECTED_POINTS [WORK_DIR]" >&2
     exit 1
 fi
-program=$1
-helper=$2
-work=${3:-}
+mode=$1
+program=$2
+helper=$3
+work=${4:-}
+case $mode in
+    bare) wm= scale=1 ;;
+    wm) wm=openbox scale=1 ;;
+    scale2) wm=openbox scale=2 ;;
+    *) echo "unknown mode $mode" >&2; exit 1 ;;
+esac
 
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool xwininfo xprop xev $wm; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (scripts/deps.sh installs xvfb and xdotool)"
+        echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
         exit 77
     fi
 done
@@ -43,10 +54,12 @@ fi
 work=$(cd -- "$work" && pwd)
 touch "$work/$marker"
 points=$work/zzzLumask.txt
-echo "work directory: $work"
+echo "mode $mode, work directory: $work"
 
 xvfb_pid=
+wm_pid=
 app_pid=
+cover_pid=
 passed=0
 
 screenshot() {
@@ -57,20 +70,22 @@ screenshot() {
     fi
 }
 
+stop() {  # PID: ends a process of ours, if it runs
+    [[ -n $1 ]] || return 0
+    kill "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+}
+
 cleanup() {
-    if [[ -n $app_pid ]]; then
-        screenshot
-        kill "$app_pid" 2>/dev/null
-        wait "$app_pid" 2>/dev/null
-    fi
+    [[ -n $app_pid ]] && screenshot
+    stop "$cover_pid"
+    stop "$app_pid"
     if ((!passed)) && [[ -s $work/app.log ]]; then
         echo "--- program output ---"
         cat "$work/app.log"
     fi
-    if [[ -n $xvfb_pid ]]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
+    stop "$wm_pid"
+    stop "$xvfb_pid"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
@@ -80,8 +95,19 @@ fail() {
     exit 1
 }
 
+# Waits up to $1 seconds for the command after it to succeed.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+}
+
 # --- the X server: Xvfb picks a free display number and reports it ---------
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+screen_w=1280 screen_h=1024
+Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp -noreset \
     3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for ((i = 0; i < 600; i++)); do
@@ -94,6 +120,15 @@ display_number=$(tr -dc 0-9 <"$work/display")
 export DISPLAY=:$display_number
 echo "Xvfb on $DISPLAY"
 
+if [[ -n $wm ]]; then
+    # A window manager announces itself with a check window on the root.
+    "$wm" --sm-disable >"$work/wm.log" 2>&1 &
+    wm_pid=$!
+    wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+    wait_until 30 wm_ready || { cat "$work/wm.log"; fail "$wm did not start"; }
+    echo "$wm is managing the screen"
+fi
+
 # --- expected points files ------------------------------------------------
 expect() {  # NAME X0 Y0 X1 Y1 ...: the file for those corners at 3 passes
     local name=$1
@@ -105,10 +140,13 @@ snap() { echo $(($1 / 10 * 10)); }  # the grid: toward zero, multiples of 10
 expect start.txt 100 150 500 150 500 450 100 450
 
 # --- the program, from its own directory ----------------------------------
-cp -- "$program" "$work/lumask2" || fail "cannot copy $program"
-mkdir -m 700 "$work/runtime"
-(cd "$work" && exec env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" ./lumask2) >"$work/app.log" 2>&1 &
-app_pid=$!
+start_program() {  # DIR: runs the program copied into DIR; sets app_pid
+    cp -- "$program" "$1/lumask2" || fail "cannot copy $program"
+    mkdir -p -m 700 "$work/runtime"
+    (cd "$1" && exec env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale \
+        XDG_RUNTIME_DIR="$work/runtime" ./lumask2) >>"$work/app.log" 2>&1 &
+    app_pid=$!
+}
 
 # Waits until the points file holds exactly the bytes of $work/$1.
 wait_for_points() {
@@ -130,19 +168,55 @@ wait_for_points() {
     echo "ok: $what"
 }
 
+# The X server's own answers about a window: its client area's place and
+# size, and the extents of the frame around it (0 0 0 0 without one).
+client_geometry() {  # WINDOW: prints X Y W H
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+                             /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}'
+}
+frame_extents() {  # WINDOW: prints LEFT RIGHT TOP BOTTOM
+    local e
+    e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ,)
+    echo "${e:-0 0 0 0}"
+}
+# The visible top-level windows titled Lumask2 besides the main window: the
+# error boxes, which carry the application title.
+boxes() { xdotool search --onlyvisible --name '^Lumask2$' 2>/dev/null | grep -vx "$wid"; }
+no_box() { [[ -z $(boxes) ]]; }
+
+start_program "$work"
 wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Lumask2$' | head -n 1)
 [[ -n $wid ]] || fail "no visible window named Lumask2 within 60 s"
-# The first paint writes the start-up curve; after it the window has also
-# been placed, so its position is final.
+# The first paint writes the start-up curve.
 wait_for_points start.txt "start-up curve"
 
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-wx=$X wy=$Y
-echo "window $wid at ($wx, $wy), ${WIDTH}x$HEIGHT"
-[[ $WIDTH == 596 && $HEIGHT == 575 ]] || fail "window is ${WIDTH}x$HEIGHT, not 596x575"
+# --- the window's outer size and place, in the screen's own pixels --------
+# Outer 596 x 575 (times the scale), centred, raised to 0. The client area
+# the window manager leaves inside the frame is a whole number of the
+# toolkit's pixels, so at scale 2 the outer size comes within a pixel of it.
+outer_w=$((596 * scale)) outer_h=$((575 * scale))
+want_x=$(((screen_w - outer_w) / 2)) want_y=$(((screen_h - outer_h) / 2))
+((want_x < 0)) && want_x=0
+((want_y < 0)) && want_y=0
+placed() {
+    read -r cx cy cw ch < <(client_geometry "$wid")
+    read -r el er et eb < <(frame_extents "$wid")
+    local want_cw=$(((outer_w - el - er) / scale * scale)) want_ch=$(((outer_h - et - eb) / scale * scale))
+    [[ $((cx - el)) == "$want_x" && $((cy - et)) == "$want_y" && $cw == "$want_cw" && $ch == "$want_ch" ]]
+}
+if ! wait_until 10 placed; then
+    fail "client ${cw}x$ch at ($cx, $cy) with frame extents $el $er $et $eb: outer $((cw + el + er))x$((ch + et + eb)) at ($((cx - el)), $((cy - et))), wanted ${outer_w}x$outer_h at ($want_x, $want_y)"
+fi
+if [[ -n $wm ]]; then
+    ((et > 0)) || fail "no frame: the window manager reports extents $el $er $et $eb"
+fi
+echo "ok: outer $((cw + el + er))x$((ch + et + eb)) at ($((cx - el)), $((cy - et))), client ${cw}x$ch at ($cx, $cy)"
 
-# Pointer actions in client coordinates.
-move() { xdotool mousemove --sync $((wx + $1)) $((wy + $2)) || fail "mousemove $1 $2"; }
+# Pointer actions in client coordinates of the window, in its own pixels; at
+# a scale above 1 on the last device pixel of that pixel, where rounding in
+# place of flooring would land in the next one.
+dev() { echo $(($1 * scale + scale - 1)); }
+move() { xdotool mousemove --sync $((cx + $(dev "$1"))) $((cy + $(dev "$2"))) || fail "mousemove $1 $2"; }
 click() { move "$2" "$3"; xdotool click "$1" || fail "click $1 at $2 $3"; }
 drag() {  # X0 Y0 X1 Y1 ...: hover at the first point, left button down, move through the rest
     move "$1" "$2"
@@ -159,7 +233,8 @@ e_button() { click 1 $((125 + 11)) $((80 + 11)); }
 free_surface() { click 3 300 520; }  # below the drawing area, on no control
 
 # --- new-polygon mode: four corners off the grid --------------------------
-raw=(152 203 407 188 433 391 187 402)
+# At scale 2 each lies on the last pixel of its grid cell.
+if ((scale > 1)); then raw=(159 209 409 189 439 399 189 409); else raw=(152 203 407 188 433 391 187 402); fi
 snapped=()
 for v in "${raw[@]}"; do snapped+=("$(snap "$v")"); done
 expect polygon.txt "${snapped[@]}"
@@ -180,19 +255,110 @@ e_button
 moved=("${snapped[@]}")
 moved[4]=$(snap 466) moved[5]=$(snap 428)
 expect moved.txt "${moved[@]}"
-drag 436 394  445 402  455 413  466 428
+drag "${snapped[4]}" "${snapped[5]}"  445 402  455 413  466 428
 wait_for_points moved.txt "corner 2 dragged in edit mode, snapped"
 free_surface
 
 # Idle again: dragging corner 0 must not move it. Edit mode comes back with
 # the next e click, which would instead end it had the right click not.
-drag 152 204  140 190  123 177
+drag "${snapped[0]}" "${snapped[1]}"  140 190  123 177
 e_button
 moved[2]=$(snap 373) moved[3]=$(snap 236)
 expect moved2.txt "${moved[@]}"
-drag 404 184  390 210  373 236
+drag "${snapped[2]}" "${snapped[3]}"  390 210  373 236
 wait_for_points moved2.txt "corner 1 dragged in a second edit mode, corner 0 untouched while idle"
 free_surface
+
+# --- uncovering runs the whole paint, the points file included ------------
+# A window over part of the drawing area goes away; nothing else happens, and
+# the pointer stays off both windows.
+xdotool mousemove --sync 2 2
+sleep 0.5
+xev -geometry 200x150+$((cx + 250 * scale))+$((cy + 250 * scale)) -name cover >/dev/null 2>&1 &
+cover_pid=$!
+timeout 30 xdotool search --sync --onlyvisible --name '^cover$' >/dev/null || fail "the covering window did not appear"
+sleep 0.5
+rm -f -- "$points"
+sleep 1
+[[ ! -e $points ]] || fail "the points file came back while the window was covered, before it was uncovered"
+stop "$cover_pid"
+cover_pid=
+wait_for_points moved2.txt "the points file rewritten when the covering window went away"
+
+if [[ -n $wm ]]; then
+    # --- minimised, no paint runs; restored, the whole paint runs ---------
+    rm -f -- "$points"
+    xdotool windowminimize --sync "$wid" || fail "cannot minimise the window"
+    sleep 1
+    [[ ! -e $points ]] || fail "a paint ran while the window was minimised"
+    xdotool windowactivate --sync "$wid" || fail "cannot restore the window"
+    wait_for_points moved2.txt "the points file rewritten when the window was restored"
+fi
+
+# --- a failing save while a new polygon is drawn: one report --------------
+# A directory in the file's place. The first polygon's second corner fails the
+# save and the box says so; the same failure is not reported again, neither
+# at the next corner nor at the second corner of the next polygon, and the
+# clicks go on working.
+rm -f -- "$points"
+mkdir -- "$points"
+n_button
+click 1 203 253
+click 1 303 253
+wait_until 30 sh -c "xdotool search --onlyvisible --name '^Lumask2$' | grep -vqx $wid" ||
+    fail "no error box for the failing save"
+box=$(boxes)
+[[ $(wc -l <<<"$box") == 1 ]] || fail "more than one error box: $box"
+read -r bx by bw bh < <(client_geometry "$box")
+xdotool mousemove --sync $((bx + bw / 2)) $((by + bh / 2))
+xdotool key Return  # OK
+wait_until 30 no_box || fail "the error box did not close"
+click 1 303 353
+free_surface
+n_button
+click 1 213 263
+click 1 313 263
+click 1 313 363
+free_surface
+sleep 1
+no_box || fail "the same failing save was reported again during the next polygon"
+echo "ok: one report for the failing save across two polygons"
+rmdir -- "$points"
+n_button
+click 1 213 263
+click 1 313 263
+click 1 313 363
+free_surface
+expect last.txt 210 260 310 260 310 360
+wait_for_points last.txt "saving again once the directory is gone"
+
+if [[ -n $wm ]]; then
+    # --- the start-up box stands over the main window ---------------------
+    stop "$app_pid"
+    app_pid=
+    second=$work/second
+    mkdir -p -- "$second/zzzLumask.txt"
+    start_program "$second"
+    wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Lumask2$' | head -n 1)
+    wait_until 30 sh -c "test \$(xdotool search --onlyvisible --name '^Lumask2$' | wc -l) -ge 2" ||
+        fail "no error box at the start of a program whose points file cannot be written"
+    mapfile -t wins < <(xdotool search --onlyvisible --name '^Lumask2$')
+    main= box=
+    for w in "${wins[@]}"; do  # the box is transient for the main window
+        if xprop -id "$w" WM_TRANSIENT_FOR | grep -q 'window id'; then
+            box=$(client_geometry "$w")
+        else
+            main=$(client_geometry "$w")
+        fi
+    done
+    [[ -n $main && -n $box ]] || fail "cannot tell the main window from the box: ${wins[*]}: main ($main) box ($box)"
+    read -r mx my mw mh <<<"$main"
+    read -r bx by bw bh <<<"$box"
+    dx=$((bx + bw / 2 - (mx + mw / 2))) dy=$((by + bh / 2 - (my + mh / 2)))
+    ((dx * dx + dy * dy <= 40 * 40 * scale * scale)) ||
+        fail "the start-up box at ($bx, $by) ${bw}x$bh is not centred over the main window at ($mx, $my) ${mw}x$mh"
+    echo "ok: the start-up box is centred over the main window (off by $dx, $dy)"
+fi
 
 passed=1
 echo "PASS"

@@ -95,7 +95,7 @@ TEST_F(FileFaults, DirectoryRemovedWhileRunningIsReportedOnceAndTheWindowWorksOn
     const TPoint corners[] = {{150, 200}, {300, 200}, {300, 330}};
     for (const TPoint& c : corners) {
         const int paints = form->ComposedPaints();
-        QTest::mouseClick(form.get(), Qt::LeftButton, {}, QPoint(c.X, c.Y));
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, QPoint(c.X, c.Y));
         Flush();
         EXPECT_GT(form->ComposedPaints(), paints) << "each edit still paints";
         EXPECT_EQ(Px(c.X, c.Y), clBlack) << "the new corner's marker shows";

@@ -45,7 +45,7 @@ TEST_F(Load, CapacityPolygonIsBuiltEditedAndResetThroughTheWindow) {
     ASSERT_EQ(CornerCount, PointCapacity);
     EXPECT_EQ(WorkCount, PointCapacity) << "3 passes do not fit: the corners themselves";
 
-    QTest::mouseClick(form.get(), Qt::LeftButton, {}, QPoint(150, 200));
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, QPoint(150, 200));
     Flush();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text, "Range check error.");

@@ -67,17 +67,6 @@ public:  // the state table's events reach these through the fixture
 
     void Move(TShiftState shift, int x, int y) { form->FormMouseMove(shift, x, y); }
     void Up(TMouseButton b, int x, int y) { form->FormMouseUp(b, 0, x, y); }
-
-    // A real mouse event at client position p of the window, whichever
-    // widget Qt hands it to.
-    quint64 stamp_ = 1000000;
-    void Send(QWidget* receiver, QEvent::Type type, QPoint clientPos, Qt::MouseButton button,
-              Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        const QPointF global = form->mapToGlobal(QPointF(clientPos));
-        QMouseEvent e(type, receiver->mapFromGlobal(global), global, button, buttons, mods);
-        e.setTimestamp(++stamp_);  // as the platform stamps every event
-        QApplication::sendEvent(receiver, &e);
-    }
 };
 
 }  // namespace
@@ -158,31 +147,75 @@ TEST_F(Modes, StateTable) {
 
 TEST_F(Modes, ReleaseOutsideTheWindowSnapsTowardZero) {
     Click(form->btnNewMode);
-    Send(form.get(), QEvent::MouseButtonPress, {150, 200}, Qt::LeftButton, Qt::LeftButton);
-    Send(form.get(), QEvent::MouseButtonRelease, {-7, 13}, Qt::LeftButton, Qt::NoButton);
+    SendMouse(QEvent::MouseButtonPress, {150, 200}, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(QEvent::MouseButtonRelease, {-7, 13}, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(CornerList(), "(0,10)");
     EXPECT_EQ(form->lblInfo1->text(), "x: 0, y: 10");
 }
 
+// Between two pixels (a scale factor of 2 puts device pixel 219 at 109.5)
+// the pointer is in the pixel to the upper left: positions are floored, not
+// rounded, before they are snapped, for moves and releases, inside the
+// window and outside it.
+TEST_F(Modes, APositionIsThePixelUnderThePointer) {
+    struct Row {
+        const char* what;
+        QPointF release;
+        TPoint corner;
+    };
+    const Row rows[] = {
+        {"the last device pixel of a cell at scale 2", {109.5, 159.5}, {100, 150}},
+        {"just below the next cell", {119.99, 169.01}, {110, 160}},
+        {"left of and above the window", {-9.3, -19.5}, {-10, -20}},
+        {"beyond its right and bottom edge", {739.5, 629.75}, {730, 620}},
+    };
+    Click(form->btnNewMode);
+    for (const Row& r : rows) {
+        SendMouse(QEvent::MouseButtonPress, {300, 300}, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(QEvent::MouseMove, r.release, Qt::NoButton, Qt::LeftButton);
+        SendMouse(QEvent::MouseButtonRelease, r.release, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(Corners[CornerCount - 1], r.corner) << r.what;
+    }
+    SendMouse(QEvent::MouseMove, {219.5, 309.5}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(GuideTo, (TPoint{210, 300})) << "a move without a button";
+    EXPECT_EQ(form->lblInfo1->text(), "x: 210, y: 300");
+}
+
+// The toolkit's own copies of an event handed to a parent must not count
+// twice, but two events from the system are two events, however alike.
+TEST_F(Modes, TwoEventsWithEqualContentAreTwoEvents) {
+    Click(form->btnNewMode);
+    for (int i = 0; i < 2; ++i) {
+        SendMouseAt(stamp, QEvent::MouseButtonPress, {250, 250}, Qt::LeftButton, Qt::LeftButton);
+        SendMouseAt(stamp, QEvent::MouseButtonRelease, {250, 250}, Qt::LeftButton, Qt::NoButton);
+    }
+    EXPECT_EQ(CornerList(), "(250,250)(250,250)");
+    // Over a push button, which hands the moves it ignores to the window.
+    Click(form->btnEditMode);
+    const QPoint button = form->cmdLumask->geometry().center();
+    SendMouse(QEvent::MouseMove, button, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(form->lblInfo1->text(), "x: 250, y: 250") << "a move over a control is not the window's";
+}
+
 TEST_F(Modes, ADragGoesOnOutsideTheWindow) {
     Click(form->btnEditMode);
-    Send(form.get(), QEvent::MouseMove, {102, 153}, Qt::NoButton, Qt::NoButton);
+    SendMouse(QEvent::MouseMove, {102, 153}, Qt::NoButton, Qt::NoButton);
     ASSERT_EQ(ActiveCorner, 0);
-    Send(form.get(), QEvent::MouseButtonPress, {102, 153}, Qt::LeftButton, Qt::LeftButton);
-    Send(form.get(), QEvent::MouseMove, {-25, -33}, Qt::NoButton, Qt::LeftButton);
+    SendMouse(QEvent::MouseButtonPress, {102, 153}, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(QEvent::MouseMove, {-25, -33}, Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(Corners[0], (TPoint{-20, -30}));
-    Send(form.get(), QEvent::MouseMove, {700, 900}, Qt::NoButton, Qt::LeftButton);
+    SendMouse(QEvent::MouseMove, {700, 900}, Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(Corners[0], (TPoint{700, 900}));
     EXPECT_EQ(form->lblInfo2->text(), "bCorner: 0");
 }
 
 TEST_F(Modes, ModifierKeysOfRealEventsCount) {
     Click(form->btnEditMode);
-    Send(form.get(), QEvent::MouseMove, {102, 153}, Qt::NoButton, Qt::NoButton, Qt::ShiftModifier);
+    SendMouse(QEvent::MouseMove, {102, 153}, Qt::NoButton, Qt::NoButton, Qt::ShiftModifier);
     EXPECT_EQ(form->lblInfo2->text(), "lblInfo2") << "Shift held: no hover";
     Click(form->btnNewMode);
-    Send(form.get(), QEvent::MouseButtonPress, {150, 200}, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
-    Send(form.get(), QEvent::MouseButtonRelease, {150, 200}, Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
+    SendMouse(QEvent::MouseButtonPress, {150, 200}, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+    SendMouse(QEvent::MouseButtonRelease, {150, 200}, Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
     EXPECT_EQ(CornerList(), "(150,200)") << "a modifier does not stop the append";
 }
 
@@ -191,45 +224,46 @@ TEST_F(Modes, OnlyTheFreeSurfaceTakesRightReleases) {
     // Over a label, a toggle or a push button the release is that control's.
     for (QWidget* w : std::initializer_list<QWidget*>{form->lblInfo1, form->btnEditMode, form->cmdReset}) {
         const QPoint inside = w->geometry().center();
-        Send(w, QEvent::MouseButtonPress, inside, Qt::RightButton, Qt::RightButton);
-        Send(w, QEvent::MouseButtonRelease, inside, Qt::RightButton, Qt::NoButton);
+        SendMouse(QEvent::MouseButtonPress, inside, Qt::RightButton, Qt::RightButton);
+        SendMouse(QEvent::MouseButtonRelease, inside, Qt::RightButton, Qt::NoButton);
         EXPECT_TRUE(form->btnNewMode->Down()) << w->objectName().toStdString();
     }
     // Pressed over the reset button, released over the drawing area: Qt gives
     // the release to the button, but the right button captures nothing.
-    Send(form->cmdReset, QEvent::MouseButtonPress, form->cmdReset->geometry().center(), Qt::RightButton, Qt::RightButton);
-    Send(form->cmdReset, QEvent::MouseButtonRelease, {250, 250}, Qt::RightButton, Qt::NoButton);
+    SendMouse(QEvent::MouseButtonPress, form->cmdReset->geometry().center(), Qt::RightButton, Qt::RightButton);
+    SendMouse(QEvent::MouseButtonRelease, {250, 250}, Qt::RightButton, Qt::NoButton);
     EXPECT_FALSE(form->btnNewMode->Down());
     EXPECT_EQ(form->lblInfo1->text(), "x: 250, y: 250");
 }
 
 TEST_F(Modes, ALeftPressOverAControlIsThatControls) {
     Click(form->btnNewMode);
-    Send(form->cmdLumask, QEvent::MouseButtonPress, form->cmdLumask->geometry().center(), Qt::LeftButton, Qt::LeftButton);
-    Send(form->cmdLumask, QEvent::MouseMove, {250, 250}, Qt::NoButton, Qt::LeftButton);
-    Send(form->cmdLumask, QEvent::MouseButtonRelease, {250, 250}, Qt::LeftButton, Qt::NoButton);
+    SendMouse(QEvent::MouseButtonPress, form->cmdLumask->geometry().center(), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(QEvent::MouseMove, {250, 250}, Qt::NoButton, Qt::LeftButton);
+    SendMouse(QEvent::MouseButtonRelease, {250, 250}, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(CornerCount, 0);
     EXPECT_EQ(form->lblInfo1->text(), "lblInfo1");
 }
 
 TEST_F(Modes, RightPressOnTheWindowReleasedOutsideEndsNothing) {
     Click(form->btnNewMode);
-    Send(form.get(), QEvent::MouseButtonPress, {250, 250}, Qt::RightButton, Qt::RightButton);
-    Send(form.get(), QEvent::MouseMove, {-50, 250}, Qt::NoButton, Qt::RightButton);
-    Send(form.get(), QEvent::MouseButtonRelease, {-50, 250}, Qt::RightButton, Qt::NoButton);
+    SendMouse(QEvent::MouseMove, {250, 250}, Qt::NoButton, Qt::NoButton);
+    SendMouse(QEvent::MouseButtonPress, {250, 250}, Qt::RightButton, Qt::RightButton);
+    SendMouse(QEvent::MouseMove, {-50, 250}, Qt::NoButton, Qt::RightButton);
+    SendMouse(QEvent::MouseButtonRelease, {-50, 250}, Qt::RightButton, Qt::NoButton);
     EXPECT_TRUE(form->btnNewMode->Down());
-    EXPECT_EQ(form->lblInfo1->text(), "lblInfo1") << "no move or release outside reaches the window";
+    EXPECT_EQ(form->lblInfo1->text(), "x: 250, y: 250") << "no move or release outside reaches the window";
 }
 
 TEST_F(Modes, DoubleClickAppendsTwoCorners) {
     Click(form->btnNewMode);
-    // What the platform delivers for a double click.
+    // Two clicks a millisecond apart: the toolkit makes the second press a
+    // double click.
     const QPoint p(155, 205);
-    Send(form.get(), QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
-    Send(form.get(), QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
-    Send(form.get(), QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
-    Send(form.get(), QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton);
-    Send(form.get(), QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    SendMouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    SendMouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(CornerList(), "(150,200)(150,200)");
 }
 
@@ -237,7 +271,7 @@ TEST_F(Modes, TheCornerBeyondCapacityIsRefused) {
     Click(form->btnNewMode);
     for (int i = 0; i < PointCapacity; ++i) Corners[i] = {i % 400, i / 400};
     CornerCount = PointCapacity;
-    QTest::mouseClick(form.get(), Qt::LeftButton, {}, QPoint(150, 200));
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, QPoint(150, 200));
     Flush();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text, "Range check error.");
@@ -301,10 +335,10 @@ TEST_F(Modes, AfterAResetOnlyChangesRepaint) {
 TEST_F(Modes, EditsRewriteThePointsFile) {
     Click(form->btnNewMode);
     for (QPoint p : {QPoint(152, 203), QPoint(407, 188), QPoint(433, 391)}) {
-        QTest::mouseMove(form.get(), p);
-        QTest::mouseClick(form.get(), Qt::LeftButton, {}, p);
+        QTest::mouseMove(form->windowHandle(), p);
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, p);
     }
-    QTest::mouseClick(form.get(), Qt::RightButton, {}, QPoint(300, 300));
+    QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, QPoint(300, 300));
     Flush();
     EXPECT_EQ(CornerList(), "(150,200)(400,180)(430,390)");
     EXPECT_EQ(form->memoPoints.Count(), 24);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QTest>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -60,6 +61,21 @@ public:
 
     TColor Px(int x, int y) const { return form->Picture().pixel(x, y); }
 
+    // A mouse event as the system delivers it to the window, at a client
+    // position that may lie outside the window or between two pixels; the
+    // toolkit then hands it to the control under the pointer, or to the one
+    // that holds the mouse. Events a millisecond apart, so that a second
+    // press at the same place is a double click, as a quick user makes it.
+    void SendMouse(QEvent::Type type, QPointF clientPos, Qt::MouseButton button, Qt::MouseButtons buttons,
+                   Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        SendMouseAt(++stamp, type, clientPos, button, buttons, mods);
+    }
+    void SendMouseAt(int timestamp, QEvent::Type type, QPointF clientPos, Qt::MouseButton button,
+                     Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWindow* w = form->windowHandle();
+        qt_handleMouseEvent(w, clientPos, w->mapToGlobal(clientPos), buttons, button, type, mods, timestamp);
+    }
+
     std::string PointsFile() const {
         std::ifstream in(dir / "zzzLumask.txt", std::ios::binary);
         std::stringstream s;
@@ -88,6 +104,7 @@ public:
     }
 
     std::unique_ptr<TfrmMain> form;
+    int stamp = 1000000;
     std::filesystem::path dir;
     std::vector<ReportedError> errors;
 };

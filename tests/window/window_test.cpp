@@ -235,6 +235,40 @@ TEST_F(Scene, ComputeLeavesTheEarlierCurveUntilTheNextPaint) {
     EXPECT_EQ(Px(150, 187), clRed);
 }
 
+// The compute button draws over what the window shows. A paint limited to a
+// label's rectangle composes the whole scene but shows only that rectangle,
+// so the rest of the window still shows the scene before it.
+TEST_F(Scene, ComputeDrawsOverThePictureOnScreen) {
+    form->seNItera->SetText("1");
+    form->lblInfo1->SetCaption("x: 10, y: 20");  // nothing changed: only the label repaints
+    Flush();
+    EXPECT_EQ(Px(231, 155), clRed) << "the 3-pass curve stays on screen";
+    EXPECT_NE(Px(210, 151), clRed) << "the 1-pass curve is not shown";
+    form->seNItera->SetText("2");
+    QTest::mouseClick(form->cmdLumask, Qt::LeftButton);
+    Flush();
+    EXPECT_EQ(Px(231, 155), clRed) << "the 3-pass curve";
+    EXPECT_EQ(Px(150, 188), clRed) << "the 2-pass curve";
+    EXPECT_NE(Px(210, 151), clRed) << "never shown, so not drawn over";
+}
+
+// Uncovering part of the window runs the whole paint, the points file
+// included, and changes the screen only where it was uncovered.
+TEST_F(Scene, UncoveringRunsTheWholePaint) {
+    std::filesystem::remove(dir / "zzzLumask.txt");
+    SetCorners({{200, 200}, {300, 200}, {300, 300}});  // no repaint requested
+    const int before = form->ComposedPaints();
+    QExposeEvent uncovered(QRegion(280, 280, 40, 40));
+    QCoreApplication::sendEvent(form->windowHandle(), &uncovered);
+    Flush();
+    EXPECT_EQ(form->ComposedPaints(), before + 1);
+    EXPECT_EQ(PointsFile(), form->memoPoints.Text());
+    EXPECT_EQ(form->memoPoints.Count(), 24);
+    EXPECT_EQ(Px(300, 300), clBlack) << "the new corner, uncovered";
+    EXPECT_NE(Px(198, 198), clBlack) << "the old scene elsewhere: no new corner";
+    EXPECT_EQ(Px(100, 150), clBlack) << "the old scene elsewhere: the old corner";
+}
+
 TEST_F(Scene, CheckBoxClickRepaintsWithItsNewState) {
     const int before = form->ComposedPaints();
     QTest::mouseClick(form->chkVertices, Qt::LeftButton);
@@ -267,6 +301,21 @@ TEST_F(Errors, FailingSaveIsReportedOnceWhileTheSceneUpdates) {
     form->RequestRepaint();
     Flush();
     EXPECT_EQ(errors.size(), 2u) << "reported again after a save succeeded in between";
+}
+
+TEST_F(Errors, APaintThatSavesNothingKeepsTheReportedFailure) {
+    form->PointsDirectory = (dir / "gone").string();
+    SetCorners({{200, 200}, {300, 200}, {300, 300}});
+    form->RequestRepaint();
+    Flush();
+    ASSERT_EQ(errors.size(), 1u);
+    SetCorners({{200, 200}});  // a new polygon's first corner: nothing to save
+    form->RequestRepaint();
+    Flush();
+    SetCorners({{200, 200}, {300, 200}});
+    form->RequestRepaint();
+    Flush();
+    EXPECT_EQ(errors.size(), 1u) << "no save succeeded in between";
 }
 
 TEST_F(Errors, OtherPaintFailuresKeepThePreviousPicture) {
