@@ -1,7 +1,8 @@
 // The repaint's cost, measured side by side in one run: the subdivision, the
 // refresh, the whole paint, a straightforward QPainter paint of the same
 // scene, a plain double subdivision, the floor of formatting and writing the
-// points, and a hover that picks nothing.
+// points, and a hover that picks nothing; and the work of lumask-smooth for
+// the same corners.
 //
 // Sizes (corners/passes): 4/3 is the start-up frame (32 points); 64/10 and
 // 8192/3 both give the buffers' full 65,536 points, circles on.
@@ -40,6 +41,7 @@
 #include "polygon.h"
 #include "refresh.h"
 #include "resultlist.h"
+#include "smooth.h"
 #include "spinedit.h"
 #include "subdivide.h"
 #include "uMain.h"
@@ -232,6 +234,26 @@ void BM_FloorFormatWrite(benchmark::State& state) {
     Report(state, WorkCount, allocations);
 }
 
+// lumask-smooth's work in process for the benchmark's polygon given as
+// "x, y" lines: read the corners from the text, smooth and format them,
+// and replace the output file as --output does.
+void BM_SmoothCommand(benchmark::State& state) {
+    SetPolygon(CornersOf(state));
+    TResultList input;
+    for (int32_t i = 0; i < CornerCount; ++i) input.AppendPoint(Corners[i].X, Corners[i].Y);
+    const std::string text = input.Text();
+    const std::string path = (Dir().path / "smooth.txt").string();
+    TResultList list;
+    TAllocations allocations;
+    for (auto _ : state)
+        allocations.Measure([&] {
+            const std::vector<TPoint> corners = ReadCorners(text, "corners");
+            SmoothCorners(corners, PassesOf(state), list);
+            list.SaveToFile(path);
+        });
+    Report(state, WorkCount, allocations);
+}
+
 // One main window for the paint benchmarks, shown offscreen, its points
 // file in the temporary directory and any error box recorded instead. It is
 // destroyed in main, before the application object.
@@ -380,6 +402,7 @@ void RegisterAll(bool smoke) {
         {"BM_Refresh", BM_Refresh},
         {"BM_Paint", BM_Paint},
         {"BM_PaintQPainter", BM_PaintQPainter},
+        {"BM_SmoothCommand", BM_SmoothCommand},
     };
     for (const auto& b : sized) {
         auto* r = benchmark::RegisterBenchmark(b.name, b.fn)

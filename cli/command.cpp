@@ -1,0 +1,284 @@
+#include "command.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "checked.h"
+#include "polygon.h"
+#include "resultlist.h"
+#include "smooth.h"
+
+namespace lumask {
+
+namespace {
+
+constexpr char Usage[] =
+    "usage: lumask-smooth [-p N | --passes N] [-o FILE | --output FILE] [--svg FILE] [INPUT]\n"
+    "\n"
+    "Smooths the closed polygon whose corners INPUT lists by corner cutting,\n"
+    "exactly as the lumask2 window does, and writes the curve's points as the\n"
+    "window writes its points file: one \"x, y\" line per point, ended by CR LF.\n"
+    "\n"
+    "  INPUT              one corner per line, two integers \"x y\" or \"x, y\"\n"
+    "                     (an optional + or - and decimal digits); blank lines\n"
+    "                     and lines starting with # are skipped; standard input\n"
+    "                     when absent or -\n"
+    "  -p, --passes N     passes (default 3); below 1 gives the corners\n"
+    "                     themselves; passes that would make more than 65536\n"
+    "                     points are not run\n"
+    "  -o, --output FILE  write to FILE, replacing it whole, not to standard output\n"
+    "      --svg FILE     also draw the corners (blue) and the curve (red) as SVG\n"
+    "  -h, --help         show this help\n"
+    "      --version      show the version\n"
+    "\n"
+    "Exit status: 0 done; 1 fewer than two corners, a computation or a write\n"
+    "failed; 2 bad arguments or input. On failure no named file is changed.\n";
+
+constexpr char Version[] = "lumask-smooth " LUMASK_VERSION "\n";
+
+// A failure that ends the command, with its exit code and message.
+struct TFailure {
+    int code;
+    std::string message;
+};
+
+struct TOptions {
+    int32_t passes = DefaultPasses;
+    std::string input;   // "-": standard input
+    std::string output;  // empty: standard output
+    std::string svg;     // empty: no picture
+    bool help = false;
+    bool version = false;
+};
+
+bool FromStdin(const TOptions& o) { return o.input == "-"; }
+
+// Options come as "-p N", "-pN", "--passes N" or "--passes=N"; "--" ends
+// them and "-" alone is standard input. --help and --version act at once.
+TOptions ReadOptions(int argc, char** argv) {
+    TOptions o;
+    o.input = "-";
+    bool inputSeen = false;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            if (inputSeen)
+                throw TFailure{ExitBadUsage, "more than one input: " + QuoteText(o.input) + " and " + QuoteText(arg)};
+            o.input = arg;
+            inputSeen = true;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            o.help = true;
+            return o;
+        }
+        if (arg == "--version") {
+            o.version = true;
+            return o;
+        }
+
+        std::string_view name = arg;
+        std::optional<std::string_view> value;
+        if (arg.starts_with("--")) {
+            if (const size_t eq = arg.find('='); eq != std::string_view::npos) {
+                name = arg.substr(0, eq);
+                value = arg.substr(eq + 1);
+            }
+        } else if (arg.size() > 2) {
+            name = arg.substr(0, 2);
+            value = arg.substr(2);
+        }
+        std::string* file = nullptr;
+        if (name == "-o" || name == "--output")
+            file = &o.output;
+        else if (name == "--svg")
+            file = &o.svg;
+        else if (name != "-p" && name != "--passes")
+            throw TFailure{ExitBadUsage, "unknown option " + QuoteText(arg) + " (see --help)"};
+        if (!value) {
+            if (i + 1 == argc) throw TFailure{ExitBadUsage, "option " + std::string(name) + " needs a value"};
+            value = argv[++i];
+        }
+        if (file) {
+            if (value->empty()) throw TFailure{ExitBadUsage, "option " + std::string(name) + " needs a file name"};
+            *file = *value;
+        } else if (ReadInt32(*value, o.passes) != TNumberRead::Ok) {
+            throw TFailure{ExitBadUsage, "the pass count is not a 32-bit integer: " + QuoteText(*value)};
+        }
+    }
+    return o;
+}
+
+class TFileDescriptor {
+public:
+    explicit TFileDescriptor(int fd) : fd_(fd) {}
+    ~TFileDescriptor() {
+        if (fd_ > STDERR_FILENO) ::close(fd_);
+    }
+    TFileDescriptor(const TFileDescriptor&) = delete;
+    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The corners of the input, read in pieces as they come, so that reading
+// stops at the first bad line.
+std::vector<TPoint> ReadInput(const TOptions& o, const std::string& name) {
+    const TFileDescriptor fd(FromStdin(o) ? STDIN_FILENO : ::open(o.input.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        const int err = errno;
+        throw TFailure{ExitBadUsage, name + ": cannot open: " + SystemErrorText(err)};
+    }
+    TCornerReader reader(name);
+    std::vector<char> buffer(size_t{1} << 16);
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            throw TFailure{ExitBadUsage, name + ": cannot read: " + SystemErrorText(err)};
+        }
+        if (n == 0) break;
+        reader.Feed(std::string_view(buffer.data(), static_cast<size_t>(n)));
+    }
+    reader.Finish();
+    return std::move(reader.Corners());
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw StreamWriteError();
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+void Say(std::string_view message) {
+    std::string line = "lumask-smooth: ";
+    line += message;
+    line += '\n';
+    try {
+        WriteAll(STDERR_FILENO, line);
+    } catch (const StreamWriteError&) {
+        // Nowhere left to report it; the exit code still tells.
+    }
+}
+
+// The picture is saved under a staging name beside its file before the
+// points are written and renamed into place after them, so that a failure
+// of either write leaves both files as they were. The save is the points
+// file's own (TResultList::SaveToFile), with its messages naming the file
+// the user gave; the rename replaces the file as that save does.
+class TStagedFile {
+public:
+    TStagedFile(const std::string& path, const TResultList& content)
+        : path_(path), staging_(path + ".new" + std::to_string(::getpid())) {
+        // The one rename failure that a successful save beside the file
+        // does not rule out: a directory in its place.
+        struct stat st {};
+        if (::lstat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            throw FileCreateError(path_, SystemErrorText(EISDIR));
+        try {
+            content.SaveToFile(staging_);
+        } catch (const FileCreateError& e) {
+            const size_t prefix = std::string_view(FileCreateError(staging_, "").what()).size();
+            throw FileCreateError(path_, std::string(e.what()).substr(prefix));
+        }
+        staged_ = true;
+    }
+    ~TStagedFile() {
+        if (staged_) ::unlink(staging_.c_str());
+    }
+    TStagedFile(const TStagedFile&) = delete;
+    TStagedFile& operator=(const TStagedFile&) = delete;
+
+    void Commit() {
+        if (::rename(staging_.c_str(), path_.c_str()) != 0) {
+            const int err = errno;
+            throw FileCreateError(path_, SystemErrorText(err));
+        }
+        staged_ = false;
+    }
+
+private:
+    std::string path_;
+    std::string staging_;
+    bool staged_ = false;
+};
+
+int Run(int argc, char** argv) {
+    const TOptions o = ReadOptions(argc, argv);
+    if (o.help) {
+        WriteAll(STDOUT_FILENO, Usage);
+        return ExitDone;
+    }
+    if (o.version) {
+        WriteAll(STDOUT_FILENO, Version);
+        return ExitDone;
+    }
+
+    const std::string name = FromStdin(o) ? "<stdin>" : o.input;
+    const std::vector<TPoint> corners = ReadInput(o, name);
+    if (corners.size() < 2)
+        throw TFailure{ExitFailed,
+                       name + ": fewer than two corners (" + std::to_string(corners.size()) + "); nothing written"};
+
+    TResultList list;
+    std::vector<TPoint> curve;
+    const int32_t run = SmoothCorners(corners, o.passes, list, o.svg.empty() ? nullptr : &curve);
+    if (o.passes >= 1 && run < o.passes)
+        Say("ran " + std::to_string(run) + " of " + std::to_string(o.passes) + " passes: more would exceed " +
+            std::to_string(PointCapacity) + " points");
+
+    std::optional<TStagedFile> picture;
+    if (!o.svg.empty()) {
+        TResultList svg;
+        DrawSvg(corners, curve, svg);
+        picture.emplace(o.svg, svg);
+    }
+    if (o.output.empty())
+        WriteAll(STDOUT_FILENO, list.Text());
+    else
+        list.SaveToFile(o.output);
+    if (picture) picture->Commit();
+    return ExitDone;
+}
+
+}  // namespace
+
+int SmoothCommand(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const TFailure& f) {
+        Say(f.message);
+        return f.code;
+    } catch (const InputError& e) {
+        Say(e.what());
+        return ExitBadUsage;
+    } catch (const CoreError& e) {
+        Say(e.what());
+        return ExitFailed;
+    } catch (const std::bad_alloc&) {
+        Say("out of memory");
+        return ExitFailed;
+    }
+}
+
+}  // namespace lumask

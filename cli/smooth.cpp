@@ -1,0 +1,216 @@
+#include "smooth.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+
+#include "checked.h"
+#include "polygon.h"
+#include "resultlist.h"
+#include "subdivide.h"
+
+namespace lumask {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view SkipBlanks(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && IsBlank(s[i])) ++i;
+    return s.substr(i);
+}
+
+// The length to which a line is cut where a message quotes it.
+constexpr size_t QuoteLength = 40;
+
+}  // namespace
+
+std::string QuoteText(std::string_view text) {
+    std::string q = "\"";
+    for (const char c : text.substr(0, QuoteLength)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            q += '\\';
+            q += c;
+        } else if (u < 0x20 || u >= 0x7F) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", u);
+            q += hex;
+        } else {
+            q += c;
+        }
+    }
+    q += '"';
+    if (text.size() > QuoteLength) q += "...";
+    return q;
+}
+
+TNumberRead ReadInt32(std::string_view text, int32_t& value) {
+    const size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (text.size() == sign) return TNumberRead::NotANumber;
+    if (!std::all_of(text.begin() + sign, text.end(), IsDigit)) return TNumberRead::NotANumber;
+    // from_chars reads a leading "-" but not a "+".
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    if (std::from_chars(first, text.data() + text.size(), value).ec == std::errc::result_out_of_range)
+        return TNumberRead::OutOfRange;
+    return TNumberRead::Ok;
+}
+
+void TCornerReader::Fail(std::string_view what, std::string_view text) const {
+    std::string message = input_ + ":" + std::to_string(line_) + ": " + std::string(what);
+    if (!text.empty()) message += ": " + QuoteText(text);
+    throw InputError(message);
+}
+
+void TCornerReader::Feed(std::string_view text) {
+    while (!text.empty()) {
+        const size_t lf = text.find('\n');
+        if (lf == std::string_view::npos) {
+            // The piece ends inside a line. Leading blanks and comments are
+            // dropped as they come; what is kept is bounded.
+            if (inComment_) return;
+            if (partial_.empty()) {
+                text = SkipBlanks(text);
+                if (text.empty()) return;
+                if (text[0] == '#') {
+                    inComment_ = true;
+                    return;
+                }
+            }
+            if (partial_.size() + text.size() > MaxLineLength) {
+                partial_.append(text.substr(0, QuoteLength + 1));
+                Fail("line longer than " + std::to_string(MaxLineLength) + " bytes", partial_);
+            }
+            partial_.append(text);
+            return;
+        }
+        const std::string_view piece = text.substr(0, lf);
+        text.remove_prefix(lf + 1);
+        if (inComment_) {
+            inComment_ = false;
+        } else if (partial_.empty()) {
+            ReadLine(piece);
+        } else {
+            partial_.append(piece);
+            ReadLine(partial_);
+            partial_.clear();
+        }
+        ++line_;
+    }
+}
+
+void TCornerReader::Finish() {
+    if (!inComment_ && !partial_.empty()) ReadLine(partial_);
+    partial_.clear();
+    inComment_ = false;
+}
+
+void TCornerReader::ReadLine(std::string_view line) {
+    line = SkipBlanks(line);
+    if (!line.empty() && line[0] == '#') return;
+    // Measured as Feed measures an unfinished line: from the first
+    // non-blank byte, CR and trailing blanks included.
+    if (line.size() > MaxLineLength) Fail("line longer than " + std::to_string(MaxLineLength) + " bytes", line);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+    if (line.empty()) return;
+
+    // The first number ends at a blank or a comma; the separator is blanks,
+    // or one comma with blanks on either side; the second number is the
+    // rest, which ReadInt32 refuses if it holds anything but the number (or
+    // nothing, when the line holds one).
+    size_t end = 0;
+    while (end < line.size() && !IsBlank(line[end]) && line[end] != ',') ++end;
+    std::string_view rest = SkipBlanks(line.substr(end));
+    if (!rest.empty() && rest[0] == ',') rest = SkipBlanks(rest.substr(1));
+    TPoint p;
+    const TNumberRead x = ReadInt32(line.substr(0, end), p.X);
+    const TNumberRead y = ReadInt32(rest, p.Y);
+    if (x == TNumberRead::NotANumber || y == TNumberRead::NotANumber)
+        Fail("not two integers \"x y\" or \"x, y\"", line);
+    if (x == TNumberRead::OutOfRange || y == TNumberRead::OutOfRange)
+        Fail("coordinate outside the 32-bit range", line);
+    if (corners_.size() == static_cast<size_t>(PointCapacity))
+        Fail("more than " + std::to_string(PointCapacity) + " corners", {});
+    corners_.push_back(p);
+}
+
+std::vector<TPoint> ReadCorners(std::string_view text, std::string_view input) {
+    TCornerReader reader(input);
+    reader.Feed(text);
+    reader.Finish();
+    return std::move(reader.Corners());
+}
+
+int32_t SmoothCorners(std::span<const TPoint> corners, int32_t passes, TResultList& list,
+                      std::vector<TPoint>* curve) {
+    // The core's reset is what allocates its point buffers; the frame it
+    // sets is not used here.
+    if (Corners.empty()) ResetToFrame(0, 0, 0, 0);
+    CheckIndex(static_cast<int64_t>(corners.size()) - 1, Corners.size());
+    std::copy(corners.begin(), corners.end(), Corners.begin());
+    CornerCount = static_cast<int32_t>(corners.size());
+
+    // The refresh's steps without its drawing.
+    list.Clear();
+    if (curve) curve->clear();
+    WorkCount = CornerCount;
+    Subdivide(passes);
+    for (int32_t i = 0; i < WorkCount; ++i) {
+        const TPoint p{RoundCoord(NextPts[i].X), RoundCoord(NextPts[i].Y)};
+        list.AppendPoint(p.X, p.Y);
+        if (curve) curve->push_back(p);
+    }
+    return PassesThatFit(CornerCount, passes);
+}
+
+namespace {
+
+// A closed polygon element; its points eight to a line.
+void AppendPolygon(TResultList& svg, std::span<const TPoint> points, const char* colour, int width) {
+    svg.Append(std::string("<polygon fill=\"none\" stroke=\"") + colour + "\" stroke-width=\"" +
+               std::to_string(width) + "\" points=\"");
+    std::string line;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (!line.empty()) line += ' ';
+        line += std::to_string(points[i].X) + "," + std::to_string(points[i].Y);
+        if (i % 8 == 7 || i + 1 == points.size()) {
+            svg.Append(line);
+            line.clear();
+        }
+    }
+    svg.Append("\"/>");
+}
+
+}  // namespace
+
+void DrawSvg(std::span<const TPoint> corners, std::span<const TPoint> curve, TResultList& svg) {
+    // In 64 bits: the box of 32-bit points with its margin may not fit 32.
+    int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
+    for (const auto points : {corners, curve})
+        for (const TPoint& p : points) {
+            minX = std::min<int64_t>(minX, p.X);
+            minY = std::min<int64_t>(minY, p.Y);
+            maxX = std::max<int64_t>(maxX, p.X);
+            maxY = std::max<int64_t>(maxY, p.Y);
+        }
+    if (minX > maxX) minX = minY = maxX = maxY = 0;
+    const std::string left = std::to_string(minX - SvgMargin), top = std::to_string(minY - SvgMargin);
+    const std::string width = std::to_string(maxX - minX + 2 * SvgMargin);
+    const std::string height = std::to_string(maxY - minY + 2 * SvgMargin);
+
+    svg.Clear();
+    svg.Append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    svg.Append("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "\" height=\"" + height +
+               "\" viewBox=\"" + left + " " + top + " " + width + " " + height + "\">");
+    svg.Append("<rect x=\"" + left + "\" y=\"" + top + "\" width=\"" + width + "\" height=\"" + height +
+               "\" fill=\"#ffffff\"/>");
+    AppendPolygon(svg, corners, "#0000ff", 1);
+    AppendPolygon(svg, curve, "#ff0000", 2);
+    svg.Append("</svg>");
+}
+
+}  // namespace lumask

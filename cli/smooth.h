@@ -1,0 +1,111 @@
+// The smoothing command's work apart from its arguments and files: corners
+// read from text, smoothed by the core exactly as the window's refresh
+// smooths them, listed as the points file's lines, and drawn as SVG.
+//
+// Plain C++ on the core; no toolkit.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "types.h"
+
+namespace lumask {
+
+class TResultList;
+
+// The window's pass count at start-up.
+inline constexpr int32_t DefaultPasses = 3;
+
+// A corner line longer than this, counted from its first non-blank byte, is
+// refused before it is read whole, so that an input without line breaks
+// (a device, a binary file named by mistake) cannot fill the memory. A
+// corner needs 24 characters at most; the rest is room for blanks. Comment
+// lines and leading blanks are dropped as they come and may be any length.
+inline constexpr size_t MaxLineLength = 4096;
+
+// Bad input: what() is "<input>:<line>: <what is wrong>".
+class InputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// `text` in double quotes for a message: cut to 40 bytes ("..." then
+// follows the closing quote), quotes, backslashes and every byte that is
+// not printable ASCII escaped, so that binary input prints as one clean line.
+std::string QuoteText(std::string_view text);
+
+enum class TNumberRead { Ok, NotANumber, OutOfRange };
+
+// Reads the whole of `text` as a 32-bit decimal integer: an optional "+" or
+// "-" and one or more decimal digits, nothing else (no blanks, no base
+// prefix). Digits whose value lies outside the 32-bit signed range give
+// OutOfRange, however many there are.
+TNumberRead ReadInt32(std::string_view text, int32_t& value);
+
+// Reads corners, one a line: two integers (ReadInt32) separated by blanks,
+// or by a comma with optional blanks around it ("x y", "x, y", "x,y").
+// Blanks are spaces and tabs; a line may begin and end with blanks and end
+// with CR before its LF. Empty and blank lines and lines whose first
+// non-blank character is "#" are skipped. Lines are numbered from 1, every
+// line counted.
+//
+// The text may come in pieces of any size: Feed reads the lines that a
+// piece completes and keeps the unfinished one; Finish reads that last one.
+// The result and the first error do not depend on where the pieces end.
+// A line that is not two integers, a coordinate outside the 32-bit range,
+// a corner past PointCapacity and a corner line over MaxLineLength throw
+// InputError, naming `input` and the line.
+class TCornerReader {
+public:
+    explicit TCornerReader(std::string_view input) : input_(input) {}
+
+    void Feed(std::string_view text);
+    void Finish();
+
+    const std::vector<TPoint>& Corners() const { return corners_; }
+    std::vector<TPoint>& Corners() { return corners_; }
+
+private:
+    void ReadLine(std::string_view line);
+    [[noreturn]] void Fail(std::string_view what, std::string_view text) const;
+
+    std::string input_;
+    std::vector<TPoint> corners_;
+    // The line that the last piece left unfinished.
+    std::string partial_;
+    // The unfinished line is a comment: its bytes are dropped up to its LF.
+    bool inComment_ = false;
+    // The number of the line being read.
+    int64_t line_ = 1;
+};
+
+// The corners of a whole text, as TCornerReader reads them.
+std::vector<TPoint> ReadCorners(std::string_view text, std::string_view input);
+
+// The window's result for these corners and pass count, through the core's
+// own state and steps: Subdivide (pass counts below 1 give the corners
+// themselves; passes that would not fit PointCapacity are not run),
+// RoundCoord and TResultList::AppendPoint, so `list` holds exactly the
+// bytes of the window's points file. With `curve`, the rounded points too.
+// Returns the number of passes run (PassesThatFit; 0 below 1 pass).
+// Needs 2 to PointCapacity corners. Throws the core's "Integer overflow"
+// and "Range check error" for coordinates near the ends of the range.
+int32_t SmoothCorners(std::span<const TPoint> corners, int32_t passes, TResultList& list,
+                      std::vector<TPoint>* curve = nullptr);
+
+// Margin round the bounding box in the SVG picture, in pixels.
+inline constexpr int32_t SvgMargin = 10;
+
+// An SVG picture in the window's pixel coordinates (y downwards): the
+// corners' closed polygon in blue (pen width 1) under the closed curve in
+// red (width 2) on white, the view box that of both with SvgMargin round
+// it, its width and height in pixels the same as the view box's, so one
+// unit is one pixel. One line a list entry, for TResultList::SaveToFile.
+void DrawSvg(std::span<const TPoint> corners, std::span<const TPoint> curve, TResultList& svg);
+
+}  // namespace lumask

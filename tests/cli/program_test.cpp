@@ -1,0 +1,250 @@
+// The real lumask-smooth program: its output, exit codes and messages, and
+// the files it names, which no failure may change.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "points_file.h"
+#include "polygon.h"
+#include "resultlist.h"
+#include "scratch_dir.h"
+#include "smooth.h"
+#include "startup_curve.h"
+
+using namespace lumask;
+
+namespace {
+
+const std::string FrameText = "100 150\n500 150\n500 450\n100 450\n";
+
+struct TResult {
+    int exit = -1;
+    std::string out;
+    std::string err;
+};
+
+class Command : public ::testing::Test {
+protected:
+    void SetUp() override { ClearPolygonState(); }
+    void TearDown() override { ClearPolygonState(); }
+
+    // "{dir}" in a text stands for the scratch directory.
+    std::string InDir(std::string text) const {
+        for (size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir_.path().string());
+        return text;
+    }
+
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    }
+    std::string Read(const std::string& name) const { return ReadWholeFile(dir_ / name); }
+
+    // Runs the program in the scratch directory with `input` on its
+    // standard input, standard output to `stdoutPath` (a file of the run's
+    // own when empty) and, if given, a file-size limit.
+    TResult Run(const std::vector<std::string>& args, const std::string& input, const std::string& stdoutPath = "",
+                rlim_t fileSizeLimit = RLIM_INFINITY) const {
+        const std::string in = work_ / "stdin", out = work_ / "stdout", err = work_ / "stderr";
+        std::ofstream(in, std::ios::binary) << input;
+        std::vector<std::string> words = {LUMASK_SMOOTH_EXE};
+        for (const std::string& a : args) words.push_back(InDir(a));
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        const std::string outPath = stdoutPath.empty() ? out : stdoutPath;
+
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const auto redirect = [](const std::string& path, int flags, int fd) {
+                const int f = ::open(path.c_str(), flags, 0644);
+                if (f < 0 || dup2(f, fd) < 0) _exit(126);
+                close(f);
+            };
+            redirect(in, O_RDONLY, STDIN_FILENO);
+            redirect(outPath, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
+            redirect(err, O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
+            const rlimit lim{fileSizeLimit, fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &lim);
+            if (chdir(dir_.path().c_str()) != 0) _exit(126);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        TResult r;
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid) return r;
+        r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = stdoutPath.empty() ? ReadWholeFile(out) : "";
+        r.err = ReadWholeFile(err);
+        return r;
+    }
+
+    // The window's lines for these corners and passes, from the library.
+    static std::string Smoothed(const std::string& corners, int32_t passes) {
+        TResultList list;
+        SmoothCorners(ReadCorners(corners, "expected"), passes, list);
+        return list.Text();
+    }
+
+    ScratchDir dir_;
+    ScratchDir work_;  // the run's own stdin, stdout and stderr files
+};
+
+}  // namespace
+
+TEST_F(Command, WritesTheWindowsLines) {
+    Write("start.txt", StartupFile);
+    Write("crlf.txt", "# from elsewhere\r\n100, 150\r\n500, 150\r\n\r\n500, 450\r\n100, 450");
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+        std::string err;
+    } rows[] = {
+        {{}, FrameText, StartupFile, ""},
+        {{"-"}, FrameText, StartupFile, ""},
+        {{"crlf.txt"}, "", StartupFile, ""},
+        {{"{dir}/start.txt", "-p", "0"}, "", StartupFile, ""},
+        {{"--passes", "1"}, FrameText, Smoothed(FrameText, 1), ""},
+        {{"-p1"}, FrameText, Smoothed(FrameText, 1), ""},
+        {{"--passes=10"}, FrameText, Smoothed(FrameText, 10), ""},
+        {{"-p", "-2"}, FrameText, "100, 150\r\n500, 150\r\n500, 450\r\n100, 450\r\n", ""},
+        {{"-p", "15"}, FrameText, Smoothed(FrameText, 14),
+         "lumask-smooth: ran 14 of 15 passes: more would exceed 65536 points\n"},
+        {{"--", "crlf.txt"}, "", StartupFile, ""},
+    };
+    for (const auto& r : rows) {
+        const std::string call = ::testing::PrintToString(r.args);
+        const TResult got = Run(r.args, r.input);
+        EXPECT_EQ(got.exit, 0) << call;
+        EXPECT_TRUE(got.out == r.out) << call << ": " << got.out.size() << " bytes, expected " << r.out.size();
+        EXPECT_EQ(got.err, r.err) << call;
+    }
+}
+
+TEST_F(Command, RefusesBadInputAndChangesNoFile) {
+    std::string tooMany;
+    for (int i = 0; i <= PointCapacity; ++i) tooMany += std::to_string(i % 400) + " 7\n";
+    std::filesystem::create_directory(dir_.path() / "folder");
+    const std::string notTwo = "lumask-smooth: <stdin>:2: not two integers \"x y\" or \"x, y\": ";
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        int exit;
+        std::string err;
+    } rows[] = {
+        {{}, "100 150\n100 150 7\n", 2, notTwo + "\"100 150 7\"\n"},
+        {{}, "1 2\n1.5 2\n", 2, notTwo + "\"1.5 2\"\n"},
+        {{}, "1 2\n" + std::string(60, 'a') + "\n", 2, notTwo + "\"" + std::string(40, 'a') + "\"...\n"},
+        {{}, "1 2\n3 2147483648\n", 2, "lumask-smooth: <stdin>:2: coordinate outside the 32-bit range: \"3 2147483648\"\n"},
+        {{"-"}, tooMany, 2, "lumask-smooth: <stdin>:65537: more than 65536 corners\n"},
+        {{}, "1 2\n" + std::string(5000, '9'), 2,
+         "lumask-smooth: <stdin>:2: line longer than 4096 bytes: \"" + std::string(40, '9') + "\"...\n"},
+        {{"{dir}/missing.txt"}, "", 2, "lumask-smooth: {dir}/missing.txt: cannot open: No such file or directory\n"},
+        {{"folder"}, "", 2, "lumask-smooth: folder: cannot read: Is a directory\n"},
+        {{"-x"}, FrameText, 2, "lumask-smooth: unknown option \"-x\" (see --help)\n"},
+        {{"--pases=3"}, FrameText, 2, "lumask-smooth: unknown option \"--pases=3\" (see --help)\n"},
+        {{"-p"}, FrameText, 2, "lumask-smooth: option -p needs a value\n"},
+        {{"--svg"}, FrameText, 2, "lumask-smooth: option --svg needs a value\n"},
+        {{"--output="}, FrameText, 2, "lumask-smooth: option --output needs a file name\n"},
+        {{"-p", "three"}, FrameText, 2, "lumask-smooth: the pass count is not a 32-bit integer: \"three\"\n"},
+        {{"-p", "2147483648"}, FrameText, 2,
+         "lumask-smooth: the pass count is not a 32-bit integer: \"2147483648\"\n"},
+        {{"a.txt", "b.txt"}, "", 2, "lumask-smooth: more than one input: \"a.txt\" and \"b.txt\"\n"},
+        {{}, "", 1, "lumask-smooth: <stdin>: fewer than two corners (0); nothing written\n"},
+        {{}, "# one corner\n100 150\n", 1, "lumask-smooth: <stdin>: fewer than two corners (1); nothing written\n"},
+        {{}, "2147483647 0\n2147483647 0\n", 1, "lumask-smooth: Integer overflow\n"},
+    };
+    for (const auto& r : rows) {
+        const std::string call = ::testing::PrintToString(r.args);
+        Write("out.txt", "previous points\r\n");
+        Write("out.svg", "previous picture");
+        std::vector<std::string> args = {"-o", "out.txt", "--svg", "{dir}/out.svg"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        const TResult got = Run(args, r.input);
+        EXPECT_EQ(got.exit, r.exit) << call;
+        EXPECT_EQ(got.err, InDir(r.err)) << call;
+        EXPECT_EQ(got.out, "") << call;
+        EXPECT_EQ(Read("out.txt"), "previous points\r\n") << call;
+        EXPECT_EQ(Read("out.svg"), "previous picture") << call;
+        EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"folder", "out.svg", "out.txt"})) << call;
+    }
+}
+
+TEST_F(Command, ReplacesTheNamedFilesWhole) {
+    Write("out.txt", std::string(2000, 'x'));
+    Write("out.svg", "previous picture");
+    const TResult got = Run({"--svg", "out.svg", "--output", "{dir}/out.txt"}, FrameText);
+    EXPECT_EQ(got.exit, 0);
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(Read("out.txt"), StartupFile);
+
+    TResultList list;
+    std::vector<TPoint> curve;
+    const std::vector<TPoint> corners = ReadCorners(FrameText, "frame");
+    SmoothCorners(corners, DefaultPasses, list, &curve);
+    TResultList svg;
+    DrawSvg(corners, curve, svg);
+    EXPECT_EQ(Read("out.svg"), svg.Text());
+    EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"out.svg", "out.txt"})) << "a temporary file is left";
+}
+
+TEST_F(Command, FailedWritesChangeNoFile) {
+    std::filesystem::create_directory(dir_.path() / "folder");
+    const struct {
+        const char* guards;
+        std::vector<std::string> args;
+        std::string stdoutPath;
+        rlim_t fileSizeLimit;
+        std::string err;
+    } rows[] = {
+        {"the output cannot be created: the picture, staged first, is dropped",
+         {"-o", "gone/out.txt", "--svg", "out.svg"}, "", RLIM_INFINITY,
+         "lumask-smooth: Cannot create file \"gone/out.txt\". No such file or directory\n"},
+        {"the output is a directory", {"-o", "folder", "--svg", "out.svg"}, "", RLIM_INFINITY,
+         "lumask-smooth: Cannot create file \"folder\". Is a directory\n"},
+        {"the picture cannot be created: the output is not written", {"-o", "out.txt", "--svg", "{dir}/gone/x.svg"},
+         "", RLIM_INFINITY, "lumask-smooth: Cannot create file \"{dir}/gone/x.svg\". No such file or directory\n"},
+        {"the picture is a directory, which only its rename would find", {"-o", "out.txt", "--svg", "folder"}, "",
+         RLIM_INFINITY, "lumask-smooth: Cannot create file \"folder\". Is a directory\n"},
+        {"a file-size limit cuts the output's write short", {"-o", "out.txt"}, "", 100,
+         "lumask-smooth: Stream write error\n"},
+        {"a file-size limit cuts the picture's write short", {"-o", "out.txt", "--svg", "out.svg"}, "", 400,
+         "lumask-smooth: Stream write error\n"},
+        {"standard output is full: the picture is dropped", {"--svg", "out.svg"}, "/dev/full", RLIM_INFINITY,
+         "lumask-smooth: Stream write error\n"},
+    };
+    for (const auto& r : rows) {
+        Write("out.txt", "previous points\r\n");
+        Write("out.svg", "previous picture");
+        const TResult got = Run(r.args, FrameText, r.stdoutPath, r.fileSizeLimit);
+        EXPECT_EQ(got.exit, 1) << r.guards;
+        EXPECT_EQ(got.err, InDir(r.err)) << r.guards;
+        EXPECT_EQ(Read("out.txt"), "previous points\r\n") << r.guards;
+        EXPECT_EQ(Read("out.svg"), "previous picture") << r.guards;
+        EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"folder", "out.svg", "out.txt"})) << r.guards;
+    }
+}
+
+TEST_F(Command, HelpAndVersion) {
+    for (const char* help : {"--help", "-h"}) {
+        const TResult got = Run({"-p", "2", help, "-x"}, "");
+        EXPECT_EQ(got.exit, 0) << help;
+        EXPECT_EQ(got.out.substr(0, got.out.find('\n') + 1),
+                  "usage: lumask-smooth [-p N | --passes N] [-o FILE | --output FILE] [--svg FILE] [INPUT]\n")
+            << help;
+        EXPECT_EQ(got.err, "") << help;
+    }
+    const TResult got = Run({"--version"}, "");
+    EXPECT_EQ(got.exit, 0);
+    EXPECT_EQ(got.out, "lumask-smooth 1.0\n");
+    EXPECT_EQ(got.err, "");
+}

@@ -1,0 +1,72 @@
+// lumask-smooth's corner reading on any bytes, in any pieces.
+//
+// Checked: reading the text whole and in pieces gives the same corners or
+// the same message; a message is one line of printable ASCII that names the
+// input and a line number; corners that were read, listed as the window
+// lists its points, read back as the same corners.
+//
+// Input: 1 byte, the piece size less one; then the text.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "resultlist.h"
+#include "smooth.h"
+
+using namespace lumask;
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "%s: %s\n", what, detail.c_str());
+    std::abort();
+}
+
+// The corners read, or the message of the first error (empty corners then).
+struct TOutcome {
+    std::vector<TPoint> corners;
+    std::string message;
+};
+
+TOutcome Read(std::string_view text, size_t piece) {
+    TCornerReader reader("in");
+    try {
+        for (size_t at = 0; at < text.size(); at += piece) reader.Feed(text.substr(at, piece));
+        reader.Finish();
+    } catch (const InputError& e) {
+        return {{}, e.what()};
+    }
+    return {reader.Corners(), ""};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const size_t piece = size_t{data[0]} + 1;
+    const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    const TOutcome whole = Read(text, text.size() + 1);
+    const TOutcome pieces = Read(text, piece);
+    if (whole.message != pieces.message || whole.corners != pieces.corners)
+        Fail("pieces read otherwise", "\"" + whole.message + "\" against \"" + pieces.message + "\"");
+
+    if (!whole.message.empty()) {
+        const std::string& m = whole.message;
+        size_t digits = 3;
+        while (digits < m.size() && m[digits] >= '0' && m[digits] <= '9') ++digits;
+        if (m.rfind("in:", 0) != 0 || digits == 3 || m.compare(digits, 2, ": ") != 0)
+            Fail("message names no input and line", m);
+        for (const char c : m)
+            if (c < 0x20 || c > 0x7E) Fail("message is not one line of printable ASCII", m);
+        return 0;
+    }
+
+    TResultList list;
+    for (const TPoint& p : whole.corners) list.AppendPoint(p.X, p.Y);
+    if (ReadCorners(list.Text(), "listed") != whole.corners) Fail("listed corners read back otherwise", list.Text());
+    return 0;
+}
