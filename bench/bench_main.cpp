@@ -1,8 +1,9 @@
 // The repaint's cost, measured side by side in one run: the subdivision, the
-// refresh, the whole paint, a straightforward QPainter paint of the same
-// scene, a plain double subdivision, the floor of formatting and writing the
-// points, and a hover that picks nothing; and the work of lumask-smooth for
-// the same corners.
+// refresh, the whole paint, the same paint as the real window on an X server
+// goes through it, a straightforward QPainter paint of the same scene, a
+// plain double subdivision, the floor of formatting and writing the points,
+// and a hover that picks nothing; and the work of lumask-smooth for the same
+// corners.
 //
 // Sizes (corners/passes): 4/3 is the start-up frame (32 points); 64/10 and
 // 8192/3 both give the buffers' full 65,536 points, circles on.
@@ -13,6 +14,9 @@
 //             its growth policy, not a setting (later versions take "1x").
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -23,6 +27,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <charconv>
 #include <cmath>
@@ -267,6 +272,11 @@ TfrmMain& Form() {
         g_form = std::make_unique<TfrmMain>();
         g_form->PointsDirectory = Dir().path.string();
         g_form->show();
+        // On an X server the window is mapped and exposed some time later.
+        QElapsedTimer waited;
+        waited.start();
+        while (!g_form->windowHandle()->isExposed() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
@@ -298,6 +308,38 @@ void BM_Paint(benchmark::State& state) {
         allocations.Measure([&] { form.ComposeScene(); });
         benchmark::DoNotOptimize(form.Picture().constBits());
     }
+    Report(state, WorkCount, allocations);
+    state.counters["first_allocs"] = static_cast<double>(first.total);
+}
+
+// One repaint of the real window on an X server, as a pointer move causes
+// it: the repaint request, the toolkit's paint of everything it covers (the
+// scene, and the labels and toggles over it) into its backing store, the
+// flush to the server, and a round trip, after which the server has the
+// picture.
+void Repaint(TfrmMain& form, xcb_connection_t* x) {
+    form.RequestRepaint();
+    QCoreApplication::sendPostedEvents(&form, QEvent::UpdateRequest);
+    std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+}
+
+void BM_WindowRepaint(benchmark::State& state) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) {
+        state.SkipWithError("needs an X server and QT_QPA_PLATFORM=xcb: scripts/bench.sh runs it under Xvfb");
+        return;
+    }
+    xcb_connection_t* x = x11->connection();
+    TfrmMain& form = Form();
+    TAllocations first;
+    first.Measure([&] {
+        PrepareForm(state);
+        Repaint(form, x);
+    });
+    const int paints = form.ComposedPaints();
+    TAllocations allocations;
+    for (auto _ : state) allocations.Measure([&] { Repaint(form, x); });
+    if (form.ComposedPaints() - paints != state.iterations()) state.SkipWithError("a repaint did not paint");
     Report(state, WorkCount, allocations);
     state.counters["first_allocs"] = static_cast<double>(first.total);
 }
@@ -401,6 +443,7 @@ void RegisterAll(bool smoke) {
         {"BM_FloorFormatWrite", BM_FloorFormatWrite},
         {"BM_Refresh", BM_Refresh},
         {"BM_Paint", BM_Paint},
+        {"BM_WindowRepaint", BM_WindowRepaint},
         {"BM_PaintQPainter", BM_PaintQPainter},
         {"BM_SmoothCommand", BM_SmoothCommand},
     };

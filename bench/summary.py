@@ -6,7 +6,7 @@ import sys
 
 SIZES = ["corners:4/passes:3", "corners:64/passes:10", "corners:8192/passes:3"]
 NAMES = ["BM_Subdivide", "BM_SubdivideDouble", "BM_FloorFormatWrite", "BM_Refresh", "BM_Paint",
-         "BM_PaintQPainter", "BM_SmoothCommand"]
+         "BM_WindowRepaint", "BM_PaintQPainter", "BM_SmoothCommand"]
 
 
 def main(path):
@@ -58,15 +58,22 @@ def main(path):
         print(f"    BM_Paint                         {paint / 1000:6.2f} ms (<= 5)")
         print(f"    BM_Subdivide / BM_SubdivideDouble {sub / dbl:5.2f}  (<= 3)")
         print(f"    BM_Refresh / (Subdivide + Floor) {ref / (sub + floor):6.2f}  (<= 2)")
-    smooth = [(s, us(f"BM_SmoothCommand/{s}"), us(f"BM_Refresh/{s}")) for s in SIZES[1:]]
-    smooth = [(s, cmd, ref) for s, cmd, ref in smooth if cmd is not None and ref is not None]
-    if smooth:
-        print("\nlumask-smooth's work (read, smooth, format, save) against the refresh")
-        for s, cmd, ref in smooth:
-            print(f"  {s}: BM_SmoothCommand / BM_Refresh {cmd / ref:6.3f}  (<= 1.5)")
-    allocs = {n: r["allocs"] for n, r in median.items() if "allocs" in r and n.startswith(("BM_Paint/", "BM_Refresh/"))}
+    def ratios(title, name, base, limit):
+        rows = [(s, us(f"{name}/{s}"), us(f"{base}/{s}")) for s in SIZES[1:]]
+        rows = [(s, a, b) for s, a, b in rows if a is not None and b is not None]
+        if rows:
+            print(f"\n{title}")
+            for s, a, b in rows:
+                print(f"  {s}: {name} / {base} {a / b:6.3f}  (<= {limit})")
+
+    ratios("the real window's whole repaint on the X server against the composition",
+           "BM_WindowRepaint", "BM_Paint", 1.5)
+    ratios("lumask-smooth's work (read, smooth, format, save) against the refresh",
+           "BM_SmoothCommand", "BM_Refresh", 1.5)
+    allocs = {n: r["allocs"] for n, r in median.items()
+              if "allocs" in r and n.startswith(("BM_Paint/", "BM_Refresh/", "BM_WindowRepaint/"))}
     if allocs:
-        print("\nallocations per paint / refresh after the first:",
+        print("\nallocations per paint / refresh / repaint after the first:",
               ", ".join(f"{n} {a:g}" for n, a in sorted(allocs.items())))
 
 

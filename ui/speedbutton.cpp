@@ -21,7 +21,7 @@ TSpeedButton::TSpeedButton(const QString& caption, QWidget* parent)
 
 void TSpeedButton::SetCaption(const QString& caption) {
     m_caption = caption;
-    update();
+    Repaint();
 }
 
 void TSpeedButton::SetGroupIndex(int index) {
@@ -41,7 +41,7 @@ void TSpeedButton::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     m_pressed = true;
     m_over = true;
-    update();
+    Repaint();
 }
 
 // The second press of a double click arrives as a double click; treating it
@@ -54,7 +54,7 @@ void TSpeedButton::mouseMoveEvent(QMouseEvent* event) {
     const bool over = rect().contains(event->position().toPoint());
     if (over != m_over) {
         m_over = over;
-        update();
+        Repaint();
     }
 }
 
@@ -77,19 +77,32 @@ bool TSpeedButton::event(QEvent* event) {
 
 void TSpeedButton::hideEvent(QHideEvent*) { CancelPress(); }
 
-void TSpeedButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    QStyleOptionButton option;
-    option.initFrom(this);
-    option.text = m_caption;
-    const bool sunken = m_down || (m_pressed && m_over);
-    option.state |= sunken ? QStyle::State_Sunken : QStyle::State_Raised;
-    if (m_down) option.state |= QStyle::State_On;
-    style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, &painter, this);
-    QRect textRect = rect();
-    if (sunken) textRect.translate(1, 1);
-    style()->drawItemText(&painter, textRect, Qt::AlignCenter, palette(), isEnabled(), m_caption,
-                          QPalette::ButtonText);
+void TSpeedButton::Repaint() {
+    m_face.Invalidate();
+    update();
+}
+
+void TSpeedButton::changeEvent(QEvent* event) {
+    m_face.Invalidate();
+    QWidget::changeEvent(event);
+}
+
+// Every paint of the window beneath paints the toggle over it: from its
+// picture, drawn again only when its state or look changes.
+void TSpeedButton::paintEvent(QPaintEvent* event) {
+    m_face.Paint(this, PaintTarget(), event->region(), [this](QPainter& painter) {
+        QStyleOptionButton option;
+        option.initFrom(this);
+        option.text = m_caption;
+        const bool sunken = m_down || (m_pressed && m_over);
+        option.state |= sunken ? QStyle::State_Sunken : QStyle::State_Raised;
+        if (m_down) option.state |= QStyle::State_On;
+        style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, &painter, this);
+        QRect textRect = rect();
+        if (sunken) textRect.translate(1, 1);
+        style()->drawItemText(&painter, textRect, Qt::AlignCenter, palette(), isEnabled(), m_caption,
+                              QPalette::ButtonText);
+    });
 }
 
 void TSpeedButton::Click() {
@@ -102,7 +115,7 @@ void TSpeedButton::Click() {
 void TSpeedButton::ApplyDown(bool down) {
     m_down = down;
     if (m_down) RaiseOthers();
-    update();
+    Repaint();
 }
 
 // Silently: a toggle raised by the group emits nothing.
@@ -112,7 +125,7 @@ void TSpeedButton::RaiseOthers() {
     for (TSpeedButton* other : parent->findChildren<TSpeedButton*>(Qt::FindDirectChildrenOnly)) {
         if (other != this && other->m_groupIndex == m_groupIndex && other->m_down) {
             other->m_down = false;
-            other->update();
+            other->Repaint();
         }
     }
 }
@@ -121,7 +134,7 @@ void TSpeedButton::CancelPress() {
     if (!m_pressed) return;
     m_pressed = false;
     m_over = false;
-    update();
+    Repaint();
 }
 
 }  // namespace lumask

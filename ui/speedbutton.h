@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "paintcopy.h"
+
 class QEvent;
 class QHideEvent;
 class QMouseEvent;
@@ -55,8 +57,16 @@ protected:
     bool event(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Where this paint event draws: the toolkit's redirection of it.
+    TPaintTarget PaintTarget() const {
+        QPoint offset;
+        QPaintDevice* device = redirected(&offset);
+        return {device, -offset};
+    }
+    void Repaint();
     void Click();
     void ApplyDown(bool down);
     void RaiseOthers();
@@ -68,6 +78,7 @@ private:
     bool m_down = false;
     bool m_pressed = false;  // the left button went down over this toggle
     bool m_over = false;     // ... and the pointer is over it now
+    TCachedFace m_face;
 };
 
 }  // namespace lumask

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <utility>
 
+#include "paintcopy.h"
 #include "checked.h"
 #include "errorbox.h"
 #include "picking.h"
@@ -73,13 +74,26 @@ TLabel::TLabel(const QString& caption, QWidget* parent) : QLabel(parent) {
 
 void TLabel::SetCaption(const QString& caption) {
     if (caption == text()) return;  // the same text again repaints nothing
+    m_face.Invalidate();
     setText(caption);
     resize(std::max(1, fontMetrics().horizontalAdvance(caption)), 13);
 }
 
+// Every paint of the window beneath paints the label over it: from its
+// picture, drawn again only when the text or the look changes. The window
+// colour, then the caption as a plain left-to-right text.
 void TLabel::paintEvent(QPaintEvent* event) {
-    QPainter(this).fillRect(rect(), palette().color(QPalette::Window));
-    QLabel::paintEvent(event);
+    m_face.Paint(this, PaintTarget(), event->region(), [this](QPainter& p) {
+        p.fillRect(rect(), palette().color(QPalette::Window));
+        style()->drawItemText(&p, contentsRect(),
+                              QStyle::visualAlignment(layoutDirection(), alignment()) | Qt::TextForceLeftToRight,
+                              palette(), isEnabled(), text(), foregroundRole());
+    });
+}
+
+void TLabel::changeEvent(QEvent* event) {
+    m_face.Invalidate();
+    QLabel::changeEvent(event);
 }
 
 // Over its rectangle the label, not the window, takes the mouse.
@@ -89,6 +103,9 @@ void TLabel::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
 
 TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     PointsDirectory = QCoreApplication::applicationDirPath().toStdString();
+    // Every paint covers the whole area it repaints with the scene, so the
+    // toolkit fills no background first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     BuildControls();
     m_placement = new TWindowPlacement(this, QSize(OuterWidth, OuterHeight));
     connect(m_placement, &TWindowPlacement::WindowPlaced, this, &TfrmMain::ShowPendingErrors);
@@ -218,7 +235,7 @@ void TfrmMain::ShowPendingErrors() {
 
 void TfrmMain::RequestRepaint() {
     m_showOnly = false;
-    update();
+    update(m_sceneRegion);
 }
 
 void TfrmMain::SetWindowCursor(TCursor cursor) {
@@ -263,7 +280,7 @@ void TfrmMain::cmdLumaskClick() {
         TfrmMain* self;
         ~ShowAnyway() {
             self->m_showOnly = true;
-            self->update();
+            self->update(self->m_sceneRegion);
         }
     } show{this};
     RefreshResult(m_canvas, memoPoints, seNItera->Value(), chkVertices->isChecked(), PointsDirectory);
@@ -286,7 +303,7 @@ void TfrmMain::paintEvent(QPaintEvent* event) {
         m_inPaint = false;
     }
     m_showOnly = false;
-    QPainter(this).drawImage(0, 0, m_front);
+    PaintImage(this, PaintTarget(), m_front, event->region());
 }
 
 namespace {
@@ -303,7 +320,7 @@ void CopyRect(const QImage& from, QImage& to, QRect r) {
 
 }  // namespace
 
-void TfrmMain::ComposeScene() { ComposeScene(QRegion(rect())); }
+void TfrmMain::ComposeScene() { ComposeScene(m_sceneRegion); }
 
 void TfrmMain::ComposeScene(const QRegion& shown) {
     if (m_back.size() != size()) m_back = QImage(size(), QImage::Format_RGB32);
@@ -311,9 +328,9 @@ void TfrmMain::ComposeScene(const QRegion& shown) {
         m_front = QImage(size(), QImage::Format_RGB32);
         m_front.fill(palette().color(QPalette::Window));
     }
-    m_back.fill(palette().color(QPalette::Window));
     m_canvas.Attach(reinterpret_cast<uint32_t*>(m_back.bits()), m_back.width(), m_back.height(),
                     static_cast<int>(m_back.bytesPerLine() / 4));
+    m_canvas.Fill(palette().color(QPalette::Window).rgb());
     QString saveError;
     try {
         FormPaint();
@@ -324,8 +341,8 @@ void TfrmMain::ComposeScene(const QRegion& shown) {
     }
     // A failed save is the refresh's last step: the scene is complete. The
     // picture takes only the part that goes on screen, so that it stays
-    // what the window shows.
-    if (QRegion(rect()).subtracted(shown).isEmpty()) {
+    // what the window shows; what lies under the child windows never shows.
+    if (shown == m_sceneRegion || m_sceneRegion.subtracted(shown).isEmpty()) {
         std::swap(m_front, m_back);
     } else {
         for (const QRect& r : shown) CopyRect(m_back, m_front, r);
@@ -600,6 +617,7 @@ void TfrmMain::UpdateScrollBars() {
     m_hScroll->setPageStep(std::max(1, visW));
     m_vScroll->setPageStep(std::max(1, visH));
     ScrollTo({m_hScroll->value(), m_vScroll->value()});
+    UpdateSceneRegion();
 }
 
 void TfrmMain::ScrollTo(QPoint offset) {
@@ -610,7 +628,18 @@ void TfrmMain::ScrollTo(QPoint offset) {
     // corners keep their client coordinates.
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (w != m_hScroll && w != m_vScroll) w->move(w->pos() - delta);
+    UpdateSceneRegion();
     RequestRepaint();
+}
+
+// The child windows show over the scene and repaint on their own changes
+// only: a scene repaint leaves them out.
+void TfrmMain::UpdateSceneRegion() {
+    QRegion scene(rect());
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdReset, cmdLumask, seNItera, chkVertices, chkPolyline,
+                                                      m_hScroll, m_vScroll})
+        if (w->isVisibleTo(this)) scene -= w->geometry();
+    m_sceneRegion = scene;
 }
 
 }  // namespace lumask

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QRegion>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -12,12 +13,12 @@
 #include <cstdint>
 #include <string>
 
+#include "paintcopy.h"
 #include "canvas.h"
 #include "resultlist.h"
 
 class QCheckBox;
 class QPushButton;
-class QRegion;
 class QScrollBar;
 
 namespace lumask {
@@ -46,9 +47,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    // Where this paint event draws: the toolkit's redirection of it.
+    TPaintTarget PaintTarget() const {
+        QPoint offset;
+        QPaintDevice* device = redirected(&offset);
+        return {device, -offset};
+    }
+
+    TCachedFace m_face;
 };
 
 class TfrmMain : public QWidget {
@@ -135,6 +147,13 @@ protected:
 private:
     enum class LeftCapture { None, Window, Control };
 
+    // Where this paint event draws: the toolkit's redirection of it.
+    TPaintTarget PaintTarget() const {
+        QPoint offset;
+        QPaintDevice* device = redirected(&offset);
+        return {device, -offset};
+    }
+
     void BuildControls();
     template <class Handler>
     void Guard(Handler handler);
@@ -145,11 +164,13 @@ private:
     void RouteMouse(const QMouseEvent* event);
     bool OverFreeSurface(QPoint p) const;
     void UpdateScrollBars();
+    void UpdateSceneRegion();
     void ScrollTo(QPoint offset);
 
     TCanvas m_canvas;
     QImage m_front;  // on screen
     QImage m_back;   // being composed
+    QRegion m_sceneRegion;  // what a scene repaint covers
     bool m_showOnly = false;  // the next paint only shows m_front
     bool m_inPaint = false;
     int m_composed = 0;

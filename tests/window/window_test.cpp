@@ -4,6 +4,8 @@
 #include <QScrollBar>
 
 #include <climits>
+#include <map>
+#include <vector>
 
 #include "picking.h"
 #include "speedbutton.h"
@@ -201,6 +203,31 @@ TEST_F(Scene, ChildWindowRepaintsDoNotRunThePaint) {
     for (QWidget* inner : form->seNItera->findChildren<QWidget*>()) inner->update();  // caret, arrows
     Flush();
     EXPECT_EQ(form->ComposedPaints(), before);
+}
+
+// A scene repaint paints the labels and toggles over the new scene, but not
+// the child windows, which show over it unchanged.
+TEST_F(Scene, ASceneRepaintLeavesTheChildWindowsAlone) {
+    struct PaintCounter : QObject {
+        std::map<QObject*, int> paints;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints[watched];
+            return false;
+        }
+    } counter;
+    const std::vector<QWidget*> over{form->lblInfo1, form->lblInfo2, form->Label1, form->btnNewMode,
+                                     form->btnEditMode};
+    std::vector<QWidget*> childWindows{form->cmdReset, form->cmdLumask, form->seNItera, form->chkVertices,
+                                       form->chkPolyline};
+    for (QWidget* inner : form->seNItera->findChildren<QWidget*>()) childWindows.push_back(inner);
+    for (QWidget* w : over) w->installEventFilter(&counter);
+    for (QWidget* w : childWindows) w->installEventFilter(&counter);
+    const int before = form->ComposedPaints();
+    form->RequestRepaint();
+    Flush();
+    EXPECT_EQ(form->ComposedPaints(), before + 1);
+    for (QWidget* w : over) EXPECT_EQ(counter.paints[w], 1) << w->objectName().toStdString();
+    for (QWidget* w : childWindows) EXPECT_EQ(counter.paints[w], 0) << w->objectName().toStdString();
 }
 
 TEST_F(Scene, ALabelWhoseTextChangesRepaintsTheWindow) {

@@ -1,0 +1,56 @@
+// Putting a widget's finished picture where its paint event draws, in one
+// copy: for a paint of the window that is the toolkit's backing store, from
+// which it flushes to the screen.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+
+class QPaintDevice;
+class QRegion;
+class QWidget;
+
+namespace lumask {
+
+// The device a widget's paint event draws on, as the toolkit redirected it
+// (the window's backing store, or the target of a render), and the widget's
+// origin on it. A widget gets it from its protected redirected().
+struct TPaintTarget {
+    QPaintDevice* device = nullptr;
+    QPoint origin;
+};
+
+// Paints `image`, the widget's picture in its own coordinates, over
+// `region`. Where the target is an image of the same pixel words at scale 1,
+// the rows are copied straight into it: no painter, no format conversion, no
+// helper threads. Anything else goes through a QPainter.
+void PaintImage(QWidget* widget, const TPaintTarget& target, const QImage& image, const QRegion& region);
+
+// A widget's own picture kept between paints, so that a paint of the window
+// around it costs the widget one copy; the widget draws it again only after
+// a change of what it shows (Invalidate), or of its size or scale.
+class TCachedFace {
+public:
+    void Invalidate() { m_valid = false; }
+
+    // Paints the widget from its picture, first drawing the picture with
+    // draw(QPainter&) in the widget's coordinates when it is out of date.
+    template <class Draw>
+    void Paint(QWidget* widget, const TPaintTarget& target, const QRegion& region, Draw draw) {
+        if (!Fits(widget)) {
+            QPainter painter(Prepare(widget));
+            draw(painter);
+        }
+        PaintImage(widget, target, m_image, region);
+    }
+
+private:
+    bool Fits(const QWidget* widget) const;
+    QImage* Prepare(const QWidget* widget);
+
+    QImage m_image;
+    bool m_valid = false;
+};
+
+}  // namespace lumask
