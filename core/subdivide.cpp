@@ -67,10 +67,9 @@ void PlainEdge(const TPointF* work, TPointF* next, int32_t n, int32_t k) {
 // still leaves ulp(hi) * 2^-13 above the same half unit there. About one
 // value in a thousand is refused. Whatever is refused - a lane near a
 // midpoint, zero or tiny values, endpoints of opposite signs or far apart
-// in magnitude, coordinates of 2^30 or more -
-// sends its two edges through PlainEdge, which gives the identical doubles
-// or raises the documented error at the same edge, after the same output
-// entries.
+// in magnitude, coordinates of 2^30 - 1/2 or more in magnitude - sends its
+// two edges through PlainEdge, which gives the identical doubles or raises
+// the documented error at the same edge, after the same output entries.
 //
 // The quotients: EdgeDivisor and OffsetDivisor have 64-bit significands
 // whose odd parts exceed 2^53, so v / divisor is never a dyadic number for
@@ -145,12 +144,15 @@ LUMASK_AVX2_INLINE void Quotient(V v, const TReciprocal& r, V& hi, V& lo) {
 
 // The coordinate rounding of four values as integer-valued doubles (see
 // RoundCoord: 0 for |v| < 1/2, else the truncation of the double sum
-// v + 1/2, which truncates like the exact one there). `ok` is cleared for |v| >= 2^30: such
-// coordinates go through PlainEdge with its range test, and below it the
-// sum of two rounded endpoints cannot overflow.
+// v + 1/2, which truncates like the exact one there). `ok` is cleared for
+// |v| >= 2^30 - 1/2: such coordinates go through PlainEdge with its range
+// test and its checked sums. Below the bound a coordinate rounds to at most
+// 2^30 - 1 in magnitude, so the sum of two rounded endpoints stays within
+// 2^31 - 2 and cannot overflow; from 2^30 - 1/2 on it may round to 2^30,
+// and two such endpoints sum to 2^31.
 LUMASK_AVX2_INLINE V RoundLanes(V v, V& ok) {
     const V a = Abs(v);
-    ok = Lt(a, Splat(0x1p30));
+    ok = Lt(a, Splat(0x1p30 - 0.5));
     const V t = _mm256_round_pd(_mm256_add_pd(v, Splat(0.5)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     return And(t, Le(Splat(0.5), a));
 }
@@ -276,10 +278,12 @@ bool HasAvx2Fma() {
 
 #endif
 
+bool VectorisedEnabled = true;
+
 // One pass over n points of WorkPts into NextPts[0 .. 2n-1].
 void RunPass(int32_t n) {
 #ifdef LUMASK_SUBDIVIDE_AVX2
-    if (HasAvx2Fma()) {
+    if (VectorisedEnabled && HasAvx2Fma()) {
         RunPassAvx2(n);
         return;
     }
@@ -290,6 +294,16 @@ void RunPass(int32_t n) {
 }
 
 }  // namespace
+
+void SetVectorisedSubdivision(bool enabled) { VectorisedEnabled = enabled; }
+
+bool VectorisedSubdivisionInUse() {
+#ifdef LUMASK_SUBDIVIDE_AVX2
+    return VectorisedEnabled && HasAvx2Fma();
+#else
+    return false;
+#endif
+}
 
 int32_t PassesThatFit(int32_t points, int32_t passes) {
     int32_t fit = 0;

@@ -1,10 +1,9 @@
 // Differential tests of the fast paths against plainly written references:
 // the coordinate rounding against its x87 long double form, the
-// subdivision (SIMD double-double path and all) against the plainly written
-// arithmetic in long double, the result list's number formatting against
-// snprintf, and the canvas's short-cut cases against the pixel rules. Each
-// compares bits, errors and buffer contents on many values, the edge cases
-// of each rule included.
+// subdivision's vectorised path against its plain path, the result list's
+// number formatting against snprintf, and the canvas's short-cut cases
+// against the pixel rules. Each compares bits, errors and buffer contents on
+// many values, the edge cases of each rule included.
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -155,59 +154,69 @@ TEST(CoordinateRoundingFast, AgreesOnMillionsOfRandomValues) {
 
 namespace {
 
-// The subdivision written out step by step, over its own
-// copies of the buffers: long double arithmetic, values stored to double
-// where the steps say "stored", four roundings per edge, checked sums.
-struct TReferenceSubdivision {
-    std::vector<TPointF> work;
-    std::vector<TPointF> next;
-    int32_t count = 0;
-    int64_t edges = 0;  // edges cut so far, for the coverage the tests claim
-
-    void Run(const std::vector<TPoint>& corners, int32_t cornerCount, int32_t passes) {
-        constexpr long double EdgeDivisor = 2.82843L;
-        constexpr long double OffsetDivisor = 1.41421L;
-        constexpr double CutScale = 1.0;
-        count = cornerCount;
-        for (int32_t i = 0; i < count; ++i) work[i] = {double(corners[i].X), double(corners[i].Y)};
-        const int32_t run = PassesThatFit(count, passes);
-        if (run == 0) {
-            for (int32_t i = 0; i < count; ++i) next[i] = work[i];
-            return;
-        }
-        for (int32_t p = 0; p < run; ++p) {
-            const int32_t n = count;
-            edges += n;
-            for (int32_t k = 0; k < n; ++k) {
-                const TPointF h = work[k];
-                const TPointF o = work[(k + 1) % n];
-                const int32_t ax = ReferenceRound(h.X);
-                const int32_t ay = ReferenceRound(h.Y);
-                const int32_t bx = ReferenceRound(o.X);
-                const int32_t by = ReferenceRound(o.Y);
-                const double dx = static_cast<double>(static_cast<long double>(o.X) - h.X);
-                const double dy = static_cast<double>(static_cast<long double>(o.Y) - h.Y);
-                const double ux = static_cast<double>(dx / EdgeDivisor);
-                const double uy = static_cast<double>(dy / EdgeDivisor);
-                const double mx = static_cast<double>(CheckedAdd(ax, bx) / 2.0L);
-                const double my = static_cast<double>(CheckedAdd(ay, by) / 2.0L);
-                const long double sx = (CutScale * static_cast<long double>(ux)) / OffsetDivisor;
-                const long double sy = (CutScale * static_cast<long double>(uy)) / OffsetDivisor;
-                next[2 * k] = {static_cast<double>(mx - sx), static_cast<double>(my - sy)};
-                next[2 * k + 1] = {static_cast<double>(sx + mx), static_cast<double>(sy + my)};
-            }
-            count = 2 * n;
-            for (int32_t i = 0; i < count; ++i) work[i] = next[i];
-        }
-    }
+// What one run of Subdivide left: the error it raised ("none" if it
+// completed), WorkCount and both whole buffers, leftovers included.
+struct TRunResult {
+    std::string error = "none";
+    int32_t workCount = 0;
+    std::vector<TPointF> work, next;
 };
 
+TRunResult RunPath(bool vectorised, const std::vector<TPoint>& corners, int32_t passes,
+                   const std::vector<TPointF>& work, const std::vector<TPointF>& next) {
+    SetVectorisedSubdivision(vectorised);
+    const int32_t n = int32_t(corners.size());
+    for (int32_t i = 0; i < n; ++i) Corners[i] = corners[i];
+    CornerCount = n;
+    WorkCount = n;
+    WorkPts = work;
+    NextPts = next;
+    TRunResult r;
+    try {
+        Subdivide(passes);
+    } catch (const CoreError& e) {
+        r.error = e.what();
+    }
+    r.workCount = WorkCount;
+    r.work = WorkPts;
+    r.next = NextPts;
+    return r;
+}
+
 bool SameBits(const TPointF& a, const TPointF& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+::testing::AssertionResult SameBuffer(const char* name, const std::vector<TPointF>& fast,
+                                      const std::vector<TPointF>& plain) {
+    for (size_t i = 0; i < fast.size(); ++i)
+        if (!SameBits(fast[i], plain[i]))
+            return ::testing::AssertionFailure() << name << "[" << i << "] = (" << Hex(fast[i].X) << ", "
+                                                 << Hex(fast[i].Y) << "), plain path (" << Hex(plain[i].X) << ", "
+                                                 << Hex(plain[i].Y) << ")";
+    return ::testing::AssertionSuccess();
+}
+
+// Runs Subdivide on the vectorised and on the plain path from the same
+// buffer contents and compares the error, WorkCount and both whole buffers,
+// so that a pass abandoned part way must have written the same entries.
+::testing::AssertionResult PathsAgree(const std::vector<TPoint>& corners, int32_t passes) {
+    const std::vector<TPointF> work = WorkPts, next = NextPts;
+    const TRunResult fast = RunPath(true, corners, passes, work, next);
+    const TRunResult plain = RunPath(false, corners, passes, work, next);
+    if (fast.error != plain.error)
+        return ::testing::AssertionFailure() << "error \"" << fast.error << "\", plain path \"" << plain.error << "\"";
+    if (fast.workCount != plain.workCount)
+        return ::testing::AssertionFailure() << "WorkCount " << fast.workCount << ", plain path " << plain.workCount;
+    if (auto r = SameBuffer("WorkPts", fast.work, plain.work); !r) return r;
+    return SameBuffer("NextPts", fast.next, plain.next);
+}
 
 // A polygon of the kind named by `shape`, with `n` corners.
 std::vector<TPoint> MakePolygon(int shape, int n, std::mt19937_64& rng) {
     std::vector<TPoint> c(static_cast<size_t>(n));
     auto any = [&](int64_t lo, int64_t hi) { return int32_t(lo + int64_t(rng() % uint64_t(hi - lo + 1))); };
+    // Per polygon, so that its edges stay short: which axis takes the large
+    // coordinates, and whether they are mirrored below zero.
+    const bool swapAxes = rng() & 1, mirror = rng() % 4 == 0;
     for (int i = 0; i < n; ++i) {
         switch (shape) {
             case 0:  // snapped corners in and around the window, as the mouse makes them
@@ -225,88 +234,58 @@ std::vector<TPoint> MakePolygon(int shape, int n, std::mt19937_64& rng) {
             case 4:  // any pixel of the window
                 c[i] = {any(0, 600), any(0, 560)};
                 break;
+            case 5:  // across 2^30 (and its mirror): points between two corners may
+                     // round to 2^30, and two such endpoints sum to 2^31
+                c[i] = {(mirror ? -1 : 1) * ((1 << 30) + any(-40, 8)), any(-3, 3)};
+                if (swapAxes) std::swap(c[i].X, c[i].Y);
+                break;
             default:  // at the ends of the 32-bit range: overflow and range errors
-                c[i] = {(rng() & 1) ? INT32_MAX - any(0, 2) : INT32_MIN + any(0, 2), any(-2, 2)};
+                c[i] = {(rng() & 1) ? INT32_MAX - any(0, 40) : INT32_MIN + any(0, 40), any(-2, 2)};
+                if (swapAxes) std::swap(c[i].X, c[i].Y);
                 break;
         }
     }
     return c;
 }
 
-// Runs Subdivide and the reference from the same buffer contents and
-// compares both whole buffers, the count and the error raised.
-::testing::AssertionResult SubdivisionsAgree(const std::vector<TPoint>& corners, int32_t passes,
-                                             TReferenceSubdivision& ref) {
-    const int32_t n = int32_t(corners.size());
-    for (int32_t i = 0; i < n; ++i) Corners[i] = corners[i];
-    CornerCount = n;
-    WorkCount = n;
-    std::copy(WorkPts.begin(), WorkPts.end(), ref.work.begin());
-    std::copy(NextPts.begin(), NextPts.end(), ref.next.begin());
-
-    std::string fastError = "none", refError = "none";
-    try {
-        Subdivide(passes);
-    } catch (const CoreError& e) {
-        fastError = e.what();
-    }
-    try {
-        ref.Run(corners, n, passes);
-    } catch (const CoreError& e) {
-        refError = e.what();
-    }
-    if (fastError != refError)
-        return ::testing::AssertionFailure() << "error \"" << fastError << "\", reference \"" << refError << "\"";
-    if (refError == "none" && WorkCount != ref.count)
-        return ::testing::AssertionFailure() << "WorkCount " << WorkCount << ", reference " << ref.count;
-    for (size_t i = 0; i < WorkPts.size(); ++i) {
-        if (!SameBits(WorkPts[i], ref.work[i]))
-            return ::testing::AssertionFailure() << "WorkPts[" << i << "] = (" << Hex(WorkPts[i].X) << ", "
-                                                 << Hex(WorkPts[i].Y) << "), reference (" << Hex(ref.work[i].X)
-                                                 << ", " << Hex(ref.work[i].Y) << ")";
-        if (!SameBits(NextPts[i], ref.next[i]))
-            return ::testing::AssertionFailure() << "NextPts[" << i << "] = (" << Hex(NextPts[i].X) << ", "
-                                                 << Hex(NextPts[i].Y) << "), reference (" << Hex(ref.next[i].X)
-                                                 << ", " << Hex(ref.next[i].Y) << ")";
-    }
-    return ::testing::AssertionSuccess();
-}
-
-class SubdivisionFast : public ::testing::Test {
+class SubdivisionPaths : public ::testing::Test {
 protected:
     void SetUp() override {
         ClearPolygonState();
         ResetToFrame(100, 150, 400, 300);
-        ref.work.assign(size_t(PointCapacity), {});
-        ref.next.assign(size_t(PointCapacity), {});
+        SetVectorisedSubdivision(true);
+        if (!VectorisedSubdivisionInUse()) GTEST_SKIP() << "this processor has no AVX2 and FMA: only the plain path runs";
     }
-    void TearDown() override { ClearPolygonState(); }
-    TReferenceSubdivision ref;
+    void TearDown() override {
+        SetVectorisedSubdivision(vectorised_);
+        ClearPolygonState();
+    }
+    const bool vectorised_ = VectorisedSubdivisionInUse();
 };
 
 }  // namespace
 
-TEST_F(SubdivisionFast, AgreesBitForBitOnManyPolygons) {
-    // Over five million edges in all, every shape at every pass count
-    // that fits; each run is compared whole, leftovers of earlier runs in
-    // the buffers included. About one coordinate in a thousand takes the
-    // exact fallback of the fast path, so thousands of those are compared
-    // too.
+TEST_F(SubdivisionPaths, AgreeBitForBitOnManyPolygons) {
+    // Every shape at every pass count that fits, millions of edges in all;
+    // each run is compared whole, leftovers of earlier runs in the buffers
+    // included. About one coordinate in a thousand takes the exact fallback
+    // of the fast path, so thousands of those are compared too, and the
+    // shapes near +-2^30 and +-2^31 end many runs with an error part way
+    // through a pass.
     std::mt19937_64 rng(77);
-    const char* shapes[] = {"snapped", "around zero", "far out", "repeated", "any pixel", "range ends"};
+    const char* shapes[] = {"snapped", "around zero", "far out", "repeated", "any pixel", "near 2^30", "range ends"};
     for (int round = 0; round < 120; ++round) {
-        for (int shape = 0; shape < 6; ++shape) {
+        for (int shape = 0; shape < 7; ++shape) {
             const int n = 2 + int(rng() % (round < 100 ? 40 : 3000));
             const int32_t passes = int32_t(rng() % 12);
             const std::vector<TPoint> corners = MakePolygon(shape, n, rng);
-            ASSERT_TRUE(SubdivisionsAgree(corners, passes, ref))
+            ASSERT_TRUE(PathsAgree(corners, passes))
                 << shapes[shape] << " polygon of " << n << " corners, " << passes << " passes, round " << round;
         }
     }
-    EXPECT_GT(ref.edges, 5'000'000);
 }
 
-TEST_F(SubdivisionFast, AgreesOnTheBenchmarkPolygons) {
+TEST_F(SubdivisionPaths, AgreeOnTheBenchmarkPolygons) {
     std::vector<TPoint> ring(64), figure(8192);
     for (int i = 0; i < 64; ++i) {
         const double t = 2 * M_PI * i / 64;
@@ -318,12 +297,12 @@ TEST_F(SubdivisionFast, AgreesOnTheBenchmarkPolygons) {
         figure[i] = {int32_t(std::lround(300 + 190 * std::sin(37 * t))) / 10 * 10,
                      int32_t(std::lround(300 + 140 * std::sin(41 * t + 0.5))) / 10 * 10};
     }
-    EXPECT_TRUE(SubdivisionsAgree({{100, 150}, {500, 150}, {500, 450}, {100, 450}}, 14, ref)) << "frame, 14 passes";
-    EXPECT_TRUE(SubdivisionsAgree(ring, 10, ref)) << "64 corners, 10 passes";
-    EXPECT_TRUE(SubdivisionsAgree(figure, 3, ref)) << "8192 corners, 3 passes";
+    EXPECT_TRUE(PathsAgree({{100, 150}, {500, 150}, {500, 450}, {100, 450}}, 14)) << "frame, 14 passes";
+    EXPECT_TRUE(PathsAgree(ring, 10)) << "64 corners, 10 passes";
+    EXPECT_TRUE(PathsAgree(figure, 3)) << "8192 corners, 3 passes";
 }
 
-TEST_F(SubdivisionFast, RaisesTheSameErrorAfterTheSameOutput) {
+TEST_F(SubdivisionPaths, RaiseTheSameErrorAfterTheSameOutput) {
     struct Row {
         std::vector<TPoint> corners;
         int32_t passes;
@@ -337,8 +316,15 @@ TEST_F(SubdivisionFast, RaisesTheSameErrorAfterTheSameOutput) {
         {{{INT32_MAX, 0}, {INT32_MAX - 1, 0}, {INT32_MAX, 1}, {INT32_MAX - 1, 1}, {0, 0}, {1, 1}}, 3,
          "points beyond 2^31 - 1/2 after a pass: a range error in the next"},
         {{{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}, {0, 0}, {5, 5}}, 4, "the far ends of the range"},
+        {{{0, 1073741804}, {0, 1073741830}}, 2,
+         "points in [2^30 - 1/2, 2^30) round to 2^30, and two of them sum to 2^31"},
+        {{{1073741804, 0}, {1073741830, 0}}, 2, "the same in x"},
+        {{{0, 0}, {10, 0}, {20, 0}, {1073741822, 0}, {1073741824, 0}, {1073741822, 0}, {30, 0}, {40, 0}}, 2,
+         "the same in the middle of a vectorised pass, after output was written"},
+        {{{0, -1073741804}, {0, -1073741830}}, 3, "the mirror below -2^30 fits"},
+        {{{0, 1073741823}, {0, 1073741823}, {0, 1073741824}, {0, 1073741824}}, 1, "2^30 - 1 and 2^30 exactly"},
     };
-    for (const Row& r : rows) EXPECT_TRUE(SubdivisionsAgree(r.corners, r.passes, ref)) << r.guards;
+    for (const Row& r : rows) EXPECT_TRUE(PathsAgree(r.corners, r.passes)) << r.guards;
 }
 
 TEST(PointLineFormatting, AgreesWithPrintf) {

@@ -138,3 +138,13 @@ TEST_F(Subdivision, ExtremeCoordinatesFailWithTheDocumentedErrors) {
     // Corners at the far ends: fine at one pass, the results stay in range.
     EXPECT_NO_THROW(Run({{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}}, 1));
 }
+
+TEST_F(Subdivision, PointsJustBelowTwoToTheThirtyOverflowInTheNextPass) {
+    // The first pass leaves two points in [2^30 - 1/2, 2^30), which round to
+    // 2^30: the second pass's first midpoint sum is 2^31. Whichever path the
+    // pass takes, the sum is checked.
+    for (const Points& corners : {Points{{0, 1073741804}, {0, 1073741830}}, Points{{1073741804, 0}, {1073741830, 0}}}) {
+        EXPECT_TRUE(Throws<IntOverflowError>([&] { Run(corners, 2); }, "Integer overflow")) << Show(corners);
+        EXPECT_EQ(WorkCount, 4) << "the first pass completed";
+    }
+}
