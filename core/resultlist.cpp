@@ -4,10 +4,12 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumask {
@@ -147,12 +149,62 @@ int CreateTemporary(const std::string& path, std::string& tmp) {
     return -1;
 }
 
+// Finds the file that an open of `path` for writing would write: `path`
+// itself, or the end of the chain of symbolic links in its place, a link's
+// relative contents taken from the link's directory. Returns whether a file
+// is there, with its status in `st`; a dangling link names the file to be
+// created. Failures are those such an open would meet, named by `path`.
+bool ResolveTarget(const std::string& path, std::string& target, struct stat& st) {
+    // The kernel's own limit on links followed in one lookup.
+    constexpr int MaxLinks = 40;
+    target.assign(path);
+    for (int links = 0;; ++links) {
+        if (::lstat(target.c_str(), &st) != 0) {
+            if (errno == ENOENT) return false;
+            throw FileCreateError(path, SystemErrorText(errno));
+        }
+        if (!S_ISLNK(st.st_mode)) return true;
+        if (links == MaxLinks) throw FileCreateError(path, SystemErrorText(ELOOP));
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(target.c_str(), link, sizeof link);
+        if (n < 0) throw FileCreateError(path, SystemErrorText(errno));
+        if (size_t(n) == sizeof link) throw FileCreateError(path, SystemErrorText(ENAMETOOLONG));
+        if (link[0] == '/')
+            target.clear();
+        else
+            target.erase(target.rfind('/') + 1);  // npos + 1: the working directory
+        target.append(link, size_t(n));
+    }
+}
+
 }  // namespace
 
+// A rename replaces a file whatever its permission bits and replaces a
+// symbolic link rather than its target, so what a plain open for writing
+// would respect is checked and kept here: a file the running user may not
+// write is refused before anything is created, the new file takes the
+// replaced one's permission bits, and a link's target is replaced in its
+// own directory while the link stays.
 void TResultList::SaveToFile(const std::string& path) const {
-    thread_local std::string tmp;
-    const int fd = CreateTemporary(path, tmp);
+    thread_local std::string target, tmp;
+    struct stat st;
+    bool exists = ResolveTarget(path, target, st);
+    if (exists) {
+        if (S_ISDIR(st.st_mode)) throw FileCreateError(path, SystemErrorText(EISDIR));
+        // With the effective ids, as an open decides: root may write anything.
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+            if (errno != ENOENT) throw FileCreateError(path, SystemErrorText(errno));
+            exists = false;  // removed meanwhile: a new file after all
+        }
+    }
+    const int fd = CreateTemporary(target, tmp);
     if (fd < 0) throw FileCreateError(path, SystemErrorText(errno));
+    if (exists && ::fchmod(fd, st.st_mode & 0777) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw FileCreateError(path, SystemErrorText(err));
+    }
     // Reserving the blocks before the one write is only a hint, its failure
     // ignored (the write then reports it). It matters for the rename: ext4
     // replacing a file by renaming over it first allocates and starts
@@ -179,7 +231,7 @@ void TResultList::SaveToFile(const std::string& path) const {
         ::unlink(tmp.c_str());
         throw StreamWriteError();
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
         throw FileCreateError(path, SystemErrorText(err));

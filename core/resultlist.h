@@ -42,7 +42,11 @@ public:
     // Replaces the file at `path` with Text(). The bytes go to a new file
     // beside it first, which is then renamed over it, so a reader or a
     // failure never meets a partial file: on failure the previous file stays
-    // whole and the temporary file is removed.
+    // whole and the temporary file is removed. Otherwise it behaves as an
+    // open for writing: a file the running user may not write is refused,
+    // a replaced file keeps its permission bits (a new one gets 0666 under
+    // the umask), and a symbolic link at `path` is followed, its target
+    // replaced and the link kept.
     // Throws FileCreateError (with `path`) or StreamWriteError.
     void SaveToFile(const std::string& path) const;
 

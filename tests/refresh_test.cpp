@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -165,26 +167,189 @@ TEST_F(Refresh, RepeatedRefreshRewritesTheSameContent) {
     EXPECT_EQ(ReadFile(dir_.file()), StartupFile);
 }
 
+namespace {
+
 class PointsFile : public ::testing::Test {
 protected:
     void SetUp() override {
         list_.AppendPoint(275, 150);
         list_.AppendPoint(-10, 0);
     }
+    static constexpr char Saved[] = "275, 150\r\n-10, 0\r\n";
     TResultList list_;
     TempDir dir_;
 };
 
-TEST_F(PointsFile, ReplacesTheFileWithOrdinaryPermissions) {
-    WriteFile(dir_.file(), "a much longer previous content\r\n");
-    const mode_t old = umask(022);
-    list_.SaveToFile(dir_.file().string());
-    umask(old);
-    EXPECT_EQ(ReadFile(dir_.file()), "275, 150\r\n-10, 0\r\n");
+mode_t ModeOf(const fs::path& p) {
     struct stat st {};
-    ASSERT_EQ(stat(dir_.file().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    return stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+// The save's error message, or "saved".
+std::string SaveOutcome(const TResultList& list, const std::string& path) {
+    try {
+        list.SaveToFile(path);
+        return "saved";
+    } catch (const CoreError& e) {
+        return e.what();
+    }
+}
+
+// Runs `work` in a forked child and returns the text it returned; what the
+// child changes in its own process (limits, user ids, umask) stays there.
+std::string InChild(const std::function<std::string()>& work) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    const pid_t pid = fork();
+    if (pid < 0) return "no fork";
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string what = work();
+        (void)!write(fds[1], what.data(), what.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[256];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return out;
+}
+
+// The user and group nobody, whom the child of AsUnprivilegedUser becomes
+// when the tests run as root.
+constexpr uid_t Nobody = 65534;
+constexpr char NoUnprivilegedUser[] = "cannot become an unprivileged user";
+
+// Runs `work` in a child as a user other than root: nobody when the tests
+// run as root, else the user running them. Files it must write belong to
+// that user (OwnedByChild).
+std::string AsUnprivilegedUser(const std::function<std::string()>& work) {
+    return InChild([&]() -> std::string {
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setresgid(Nobody, Nobody, Nobody) != 0 || setresuid(Nobody, Nobody, Nobody) != 0))
+            return NoUnprivilegedUser;
+        umask(022);
+        return work();
+    });
+}
+
+void OwnedByChild(const fs::path& p) {
+    if (geteuid() == 0) {
+        ASSERT_EQ(lchown(p.c_str(), Nobody, Nobody), 0) << p;
+    }
+}
+
+}  // namespace
+
+TEST_F(PointsFile, NewFileGetsOrdinaryPermissionsUnderTheUmask) {
+    for (const mode_t mask : {022, 027}) {
+        fs::remove(dir_.file());
+        const mode_t old = umask(mask);
+        list_.SaveToFile(dir_.file().string());
+        umask(old);
+        EXPECT_EQ(ReadFile(dir_.file()), Saved);
+        EXPECT_EQ(ModeOf(dir_.file()), 0666 & ~mask) << "umask " << std::oct << mask;
+        EXPECT_EQ(DirEntries(dir_.path()), std::vector<std::string>{"zzzLumask.txt"});
+    }
+}
+
+TEST_F(PointsFile, ReplacedFileKeepsItsPermissionBits) {
+    for (const mode_t mode : {0600, 0640, 0604, 0444}) {
+        // Root may write any file, a write-protected one included.
+        if (mode == 0444 && geteuid() != 0) continue;
+        WriteFile(dir_.file(), "a much longer previous content\r\n");
+        fs::permissions(dir_.file(), fs::perms(mode));
+        const mode_t old = umask(022);
+        const std::string outcome = SaveOutcome(list_, dir_.file().string());
+        umask(old);
+        EXPECT_EQ(outcome, "saved") << std::oct << mode;
+        EXPECT_EQ(ReadFile(dir_.file()), Saved);
+        EXPECT_EQ(ModeOf(dir_.file()), mode) << "mode " << std::oct << mode;
+        EXPECT_EQ(DirEntries(dir_.path()), std::vector<std::string>{"zzzLumask.txt"});
+    }
+}
+
+TEST_F(PointsFile, AsAnotherUserAReadOnlyFileIsRefusedAndKeptByteForByte) {
+    // The directory lets the child create and rename files, so only the
+    // file's own permission can stop the save.
+    fs::permissions(dir_.path(), fs::perms::all);
+    const std::string previous = "1, 2\r\n3, 4\r\n";
+    const fs::path real = dir_.path() / "real.txt";
+    WriteFile(real, previous);
+    fs::permissions(real, fs::perms(0444));
+    OwnedByChild(real);
+    const fs::path link = dir_.path() / "link" / "zzzLumask.txt";
+    fs::create_directory(link.parent_path());
+    fs::permissions(link.parent_path(), fs::perms::all);
+    fs::create_symlink("../real.txt", link);
+
+    for (const fs::path& path : {link, real}) {
+        const std::string outcome = AsUnprivilegedUser([&] { return SaveOutcome(list_, path.string()); });
+        if (outcome == NoUnprivilegedUser) GTEST_SKIP() << "no unprivileged user to run the save as";
+        EXPECT_EQ(outcome, "Cannot create file \"" + path.string() + "\". Permission denied") << "the path as given";
+        EXPECT_EQ(ReadFile(real), previous);
+        EXPECT_EQ(ModeOf(real), 0444u);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(DirEntries(dir_.path()), (std::vector<std::string>{"link", "real.txt"})) << "temporary file left";
+    }
+}
+
+TEST_F(PointsFile, AsAnotherUserAWritableFileIsReplacedAndKeepsItsMode) {
+    fs::permissions(dir_.path(), fs::perms::all);
+    WriteFile(dir_.file(), "previous\r\n");
+    fs::permissions(dir_.file(), fs::perms(0600));
+    OwnedByChild(dir_.file());
+    const std::string outcome = AsUnprivilegedUser([&] { return SaveOutcome(list_, dir_.file().string()); });
+    if (outcome == NoUnprivilegedUser) GTEST_SKIP() << "no unprivileged user to run the save as";
+    EXPECT_EQ(outcome, "saved");
+    EXPECT_EQ(ReadFile(dir_.file()), Saved);
+    EXPECT_EQ(ModeOf(dir_.file()), 0600u);
     EXPECT_EQ(DirEntries(dir_.path()), std::vector<std::string>{"zzzLumask.txt"});
+}
+
+TEST_F(PointsFile, ALinkInThePlaceOfTheFileIsFollowed) {
+    struct Row {
+        const char* link;    // the contents of zzzLumask.txt, a symbolic link
+        const char* target;  // the file it leads to, in the directory "real"
+        bool exists;
+        const char* guards;
+    };
+    const Row rows[] = {
+        {"real/points.txt", "points.txt", true, "a relative link is read from the link's directory"},
+        {"<abs>/real/points.txt", "points.txt", true, "an absolute link"},
+        {"real/hop", "points.txt", true, "a chain of links: real/hop leads to points.txt"},
+        {"real/new.txt", "new.txt", false, "a dangling link creates its target"},
+    };
+    for (const Row& r : rows) {
+        fs::remove_all(dir_.path() / "real");
+        fs::remove(dir_.file());
+        const fs::path real = dir_.path() / "real";
+        fs::create_directory(real);
+        fs::create_symlink("points.txt", real / "hop");
+        if (r.exists) {
+            WriteFile(real / r.target, "previous\r\n");
+            fs::permissions(real / r.target, fs::perms(0640));
+        }
+        std::string contents = r.link;
+        if (contents.starts_with("<abs>")) contents = dir_.path().string() + contents.substr(5);
+        fs::create_symlink(contents, dir_.file());
+
+        const mode_t old = umask(022);
+        list_.SaveToFile(dir_.file().string());
+        umask(old);
+        EXPECT_EQ(ReadFile(real / r.target), Saved) << r.guards;
+        EXPECT_EQ(ModeOf(real / r.target), r.exists ? 0640u : 0644u) << r.guards;
+        ASSERT_TRUE(fs::is_symlink(dir_.file())) << r.guards;
+        EXPECT_EQ(fs::read_symlink(dir_.file()), contents) << r.guards;
+        EXPECT_TRUE(fs::is_symlink(real / "hop")) << r.guards;
+        EXPECT_EQ(DirEntries(dir_.path()), (std::vector<std::string>{"real", "zzzLumask.txt"})) << r.guards;
+        const std::vector<std::string> inReal =
+            r.exists ? std::vector<std::string>{"hop", "points.txt"} : std::vector<std::string>{"hop", "new.txt"};
+        EXPECT_EQ(DirEntries(real), inReal) << r.guards << ": the temporary file goes beside the target";
+    }
 }
 
 TEST_F(PointsFile, MissingDirectoryCannotBeCreated) {
@@ -207,34 +372,15 @@ TEST_F(PointsFile, WriteFailureKeepsThePreviousFileWhole) {
     TResultList big;
     for (int i = 0; i < 1000; ++i) big.AppendPoint(i, -i);
 
-    // The file-size limit applies to the child only; with SIGXFSZ ignored the
-    // write fails with EFBIG instead of killing the process.
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    // With SIGXFSZ ignored the write past the child's file-size limit fails
+    // with EFBIG instead of killing the process.
+    const std::string outcome = InChild([&] {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit lim{1000, 1000};
         setrlimit(RLIMIT_FSIZE, &lim);
-        std::string what = "nothing thrown";
-        try {
-            big.SaveToFile(dir_.file().string());
-        } catch (const StreamWriteError& e) {
-            what = e.what();
-        } catch (const std::exception& e) {
-            what = std::string("other: ") + e.what();
-        }
-        (void)!write(pipeFds[1], what.data(), what.size());
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    char buf[256];
-    const ssize_t n = read(pipeFds[0], buf, sizeof buf);
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_EQ(std::string(buf, n > 0 ? size_t(n) : 0), "Stream write error");
+        return SaveOutcome(big, dir_.file().string());
+    });
+    EXPECT_EQ(outcome, "Stream write error");
     EXPECT_EQ(ReadFile(dir_.file()), previous);
     EXPECT_EQ(DirEntries(dir_.path()), std::vector<std::string>{"zzzLumask.txt"}) << "temporary file left";
 }
