@@ -186,7 +186,7 @@ mode_t ModeOf(const fs::path& p) {
 }
 
 // The save's error message, or "saved".
-std::string SaveOutcome(const TResultList& list, const std::string& path) {
+std::string SaveOutcome(TResultList& list, const std::string& path) {
     try {
         list.SaveToFile(path);
         return "saved";
