@@ -1,13 +1,24 @@
+// The corner-cutting subdivision: known results, counts and the buffers'
+// limit, its errors; and its vectorised pass against the plain one, bit for
+// bit, errors and partly written passes included.
 #include "subdivide.h"
 
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "checked.h"
+#include "doubles.h"
 #include "expect_error.h"
 #include "polygon.h"
+#include "polygon_state.h"
+#include "startup_curve.h"
+#include "subdivide_pass.h"
 
 using namespace lumask;
 
@@ -15,28 +26,12 @@ namespace {
 
 using Points = std::vector<TPoint>;
 
-const Points FramePolygon = {{100, 150}, {500, 150}, {500, 450}, {100, 450}};
-
-// The 3-pass curve of the start-up frame, in result order.
-const Points StartupCurve = {
-    {275, 150}, {325, 150}, {369, 155}, {406, 164}, {437, 178}, {463, 197}, {481, 220}, {494, 248},
-    {500, 281}, {500, 319}, {494, 352}, {481, 380}, {463, 403}, {437, 422}, {406, 436}, {369, 445},
-    {325, 450}, {275, 450}, {231, 445}, {194, 436}, {163, 422}, {137, 403}, {119, 380}, {106, 352},
-    {100, 319}, {100, 281}, {106, 248}, {119, 220}, {137, 197}, {163, 178}, {194, 164}, {231, 155}};
-
-class Subdivision : public ::testing::Test {
+class Subdivision : public PolygonStateTest {
 protected:
-    void SetUp() override {
-        ClearPolygonState();
-        ResetToFrame(100, 150, 400, 300);
-    }
-    void TearDown() override { ClearPolygonState(); }
-
     // Runs the subdivision the way the refresh does and returns the rounded
     // result, checking that both buffers agree.
     static Points Run(const Points& corners, int32_t passes) {
-        for (size_t i = 0; i < corners.size(); ++i) Corners[i] = corners[i];
-        CornerCount = static_cast<int32_t>(corners.size());
+        SetCorners(corners);
         WorkCount = CornerCount;
         Subdivide(passes);
         Points out;
@@ -70,7 +65,7 @@ TEST_F(Subdivision, KnownResults) {
          {{250, 150}, {350, 150}, {425, 169}, {475, 206}, {500, 262}, {500, 338}, {475, 394}, {425, 431},
           {350, 450}, {250, 450}, {175, 431}, {125, 394}, {100, 338}, {100, 262}, {125, 206}, {175, 169}}},
         {"frame, 3 passes: 437 and 163 show the offset and rounded-midpoint quirks", FramePolygon, 3,
-         StartupCurve},
+         StartupCurve()},
         {"triangle: the offset is a little over a quarter, so 137 not 138", {{100, 150}, {250, 150}, {100, 300}},
          1, {{137, 150}, {213, 150}, {213, 187}, {137, 263}, {100, 263}, {100, 187}}},
         {"two corners, 1 pass: there and back", {{100, 150}, {200, 150}}, 1,
@@ -110,28 +105,26 @@ TEST_F(Subdivision, CountsDoubleUntilTheBuffersAreFull) {
         {65536, 1, 65536, "a full corner buffer"},
         {3, 99, 3 * 16384, "a typed 99 runs what fits"},
     };
+    // Every run works in the storage of the reset: nothing is reallocated.
+    const TPoint* corners = Corners.data();
+    const TPointF* work = WorkPts.data();
+    const TPointF* next = NextPts.data();
     for (const Row& r : rows) {
-        Points corners;
-        for (int32_t i = 0; i < r.corners; ++i) corners.push_back({(i % 64) * 10, (i / 64) * 10});
-        for (size_t i = 0; i < corners.size(); ++i) Corners[i] = corners[i];
-        CornerCount = r.corners;
+        Points polygon;
+        for (int32_t i = 0; i < r.corners; ++i) polygon.push_back({(i % 64) * 10, (i / 64) * 10});
+        SetCorners(polygon);
         WorkCount = CornerCount;
         Subdivide(r.passes);
         EXPECT_EQ(WorkCount, r.expected) << r.corners << " x " << r.passes << ": " << r.guards;
-        EXPECT_EQ(Corners.size(), size_t(PointCapacity));
-        EXPECT_EQ(NextPts.size(), size_t(PointCapacity));
+        EXPECT_EQ(Corners.data(), corners) << r.guards;
+        EXPECT_EQ(WorkPts.data(), work) << r.guards;
+        EXPECT_EQ(NextPts.data(), next) << r.guards;
+        EXPECT_EQ(WorkPts.size(), size_t(PointCapacity)) << r.guards;
+        EXPECT_EQ(NextPts.size(), size_t(PointCapacity)) << r.guards;
     }
 }
 
-TEST_F(Subdivision, DoesNotAllocate) {
-    const TPointF* work = WorkPts.data();
-    const TPointF* next = NextPts.data();
-    Run(FramePolygon, 14);
-    EXPECT_EQ(WorkPts.data(), work);
-    EXPECT_EQ(NextPts.data(), next);
-}
-
-TEST_F(Subdivision, ExtremeCoordinatesFailWithTheDocumentedErrors) {
+TEST_F(Subdivision, ExtremeCoordinatesRaiseOverflowAndRangeErrors) {
     // Two corners at the top of the range: the sum of the rounded endpoints
     // for the midpoint overflows.
     EXPECT_TRUE(Throws<IntOverflowError>([] { Run({{INT32_MAX, 0}, {INT32_MAX, 0}}, 1); }, "Integer overflow"));
@@ -147,4 +140,175 @@ TEST_F(Subdivision, PointsJustBelowTwoToTheThirtyOverflowInTheNextPass) {
         EXPECT_TRUE(Throws<IntOverflowError>([&] { Run(corners, 2); }, "Integer overflow")) << Show(corners);
         EXPECT_EQ(WorkCount, 4) << "the first pass completed";
     }
+}
+
+namespace {
+
+// What one run of Subdivide left: the error it raised ("none" if it
+// completed), WorkCount and both whole buffers, leftovers included.
+struct TRunResult {
+    std::string error = "none";
+    int32_t workCount = 0;
+    std::vector<TPointF> work, next;
+};
+
+TRunResult RunPath(bool vectorised, const std::vector<TPoint>& corners, int32_t passes,
+                   const std::vector<TPointF>& work, const std::vector<TPointF>& next) {
+    SetVectorisedSubdivision(vectorised);
+    SetCorners(corners);
+    WorkCount = CornerCount;
+    WorkPts = work;
+    NextPts = next;
+    TRunResult r;
+    try {
+        Subdivide(passes);
+    } catch (const CoreError& e) {
+        r.error = e.what();
+    }
+    r.workCount = WorkCount;
+    r.work = WorkPts;
+    r.next = NextPts;
+    return r;
+}
+
+::testing::AssertionResult SameBuffer(const char* name, const std::vector<TPointF>& fast,
+                                      const std::vector<TPointF>& plain) {
+    for (size_t i = 0; i < fast.size(); ++i)
+        if (!SameBits(fast[i], plain[i]))
+            return ::testing::AssertionFailure() << name << "[" << i << "] = (" << Hex(fast[i].X) << ", "
+                                                 << Hex(fast[i].Y) << "), plain path (" << Hex(plain[i].X) << ", "
+                                                 << Hex(plain[i].Y) << ")";
+    return ::testing::AssertionSuccess();
+}
+
+// Runs Subdivide on the vectorised and on the plain path from the same
+// buffer contents and compares the error, WorkCount and both whole buffers,
+// so that a pass abandoned part way must have written the same entries.
+::testing::AssertionResult PathsAgree(const std::vector<TPoint>& corners, int32_t passes) {
+    const std::vector<TPointF> work = WorkPts, next = NextPts;
+    const TRunResult fast = RunPath(true, corners, passes, work, next);
+    const TRunResult plain = RunPath(false, corners, passes, work, next);
+    if (fast.error != plain.error)
+        return ::testing::AssertionFailure() << "error \"" << fast.error << "\", plain path \"" << plain.error << "\"";
+    if (fast.workCount != plain.workCount)
+        return ::testing::AssertionFailure() << "WorkCount " << fast.workCount << ", plain path " << plain.workCount;
+    if (auto r = SameBuffer("WorkPts", fast.work, plain.work); !r) return r;
+    return SameBuffer("NextPts", fast.next, plain.next);
+}
+
+// A polygon of the kind named by `shape`, with `n` corners.
+std::vector<TPoint> MakePolygon(int shape, int n, std::mt19937_64& rng) {
+    std::vector<TPoint> c(static_cast<size_t>(n));
+    auto any = [&](int64_t lo, int64_t hi) { return int32_t(lo + int64_t(rng() % uint64_t(hi - lo + 1))); };
+    // Per polygon, so that its edges stay short: which axis takes the large
+    // coordinates, and whether they are mirrored below zero.
+    const bool swapAxes = rng() & 1, mirror = rng() % 4 == 0;
+    for (int i = 0; i < n; ++i) {
+        switch (shape) {
+            case 0:  // snapped corners in and around the window, as the mouse makes them
+                c[i] = {any(-5, 65) * 10, any(-5, 60) * 10};
+                break;
+            case 1:  // a small polygon straddling zero: signs change, values pass near 0
+                c[i] = {any(-3, 3), any(-3, 3)};
+                break;
+            case 2:  // far from the origin, where ulps are large
+                c[i] = {any(-(1 << 29), 1 << 29), any(-(1 << 29), 1 << 29)};
+                break;
+            case 3:  // repeated and collinear corners: zero differences
+                c[i] = {i / 3 * 10, 150};
+                break;
+            case 4:  // any pixel of the window
+                c[i] = {any(0, 600), any(0, 560)};
+                break;
+            case 5:  // across 2^30 (and its mirror): points between two corners may
+                     // round to 2^30, and two such endpoints sum to 2^31
+                c[i] = {(mirror ? -1 : 1) * ((1 << 30) + any(-40, 8)), any(-3, 3)};
+                if (swapAxes) std::swap(c[i].X, c[i].Y);
+                break;
+            default:  // at the ends of the 32-bit range: overflow and range errors
+                c[i] = {(rng() & 1) ? INT32_MAX - any(0, 40) : INT32_MIN + any(0, 40), any(-2, 2)};
+                if (swapAxes) std::swap(c[i].X, c[i].Y);
+                break;
+        }
+    }
+    return c;
+}
+
+// Compares the vectorised path with the plain one; skipped where the
+// processor has only the plain one.
+class SubdivisionPaths : public PolygonStateTest {
+protected:
+    void SetUp() override {
+        PolygonStateTest::SetUp();
+        if (!VectorisedCutAvailable()) GTEST_SKIP() << "this processor has no AVX2 and FMA: only the plain path runs";
+    }
+    void TearDown() override {
+        SetVectorisedSubdivision(vectorised_);
+        PolygonStateTest::TearDown();
+    }
+    const bool vectorised_ = VectorisedSubdivisionInUse();
+};
+
+}  // namespace
+
+TEST_F(SubdivisionPaths, AgreeBitForBitOnManyPolygons) {
+    // Every shape at every pass count that fits, millions of edges in all;
+    // each run is compared whole, leftovers of earlier runs in the buffers
+    // included. About one coordinate in a thousand takes the exact fallback
+    // of the fast path, so thousands of those are compared too, and the
+    // shapes near +-2^30 and +-2^31 end many runs with an error part way
+    // through a pass.
+    std::mt19937_64 rng(77);
+    const char* shapes[] = {"snapped", "around zero", "far out", "repeated", "any pixel", "near 2^30", "range ends"};
+    for (int round = 0; round < 120; ++round) {
+        for (int shape = 0; shape < 7; ++shape) {
+            const int n = 2 + int(rng() % (round < 100 ? 40 : 3000));
+            const int32_t passes = int32_t(rng() % 12);
+            const std::vector<TPoint> corners = MakePolygon(shape, n, rng);
+            ASSERT_TRUE(PathsAgree(corners, passes))
+                << shapes[shape] << " polygon of " << n << " corners, " << passes << " passes, round " << round;
+        }
+    }
+}
+
+TEST_F(SubdivisionPaths, AgreeOnTheBenchmarkPolygons) {
+    std::vector<TPoint> ring(64), figure(8192);
+    for (int i = 0; i < 64; ++i) {
+        const double t = 2 * M_PI * i / 64;
+        ring[i] = {int32_t(std::lround(300 + 140 * std::cos(t))) / 10 * 10,
+                   int32_t(std::lround(300 + 140 * std::sin(t))) / 10 * 10};
+    }
+    for (int i = 0; i < 8192; ++i) {
+        const double t = 2 * M_PI * i / 8192;
+        figure[i] = {int32_t(std::lround(300 + 190 * std::sin(37 * t))) / 10 * 10,
+                     int32_t(std::lround(300 + 140 * std::sin(41 * t + 0.5))) / 10 * 10};
+    }
+    EXPECT_TRUE(PathsAgree({{100, 150}, {500, 150}, {500, 450}, {100, 450}}, 14)) << "frame, 14 passes";
+    EXPECT_TRUE(PathsAgree(ring, 10)) << "64 corners, 10 passes";
+    EXPECT_TRUE(PathsAgree(figure, 3)) << "8192 corners, 3 passes";
+}
+
+TEST_F(SubdivisionPaths, RaiseTheSameErrorAfterTheSameOutput) {
+    struct Row {
+        std::vector<TPoint> corners;
+        int32_t passes;
+        const char* guards;
+    };
+    const Row rows[] = {
+        {{{INT32_MAX, 0}, {INT32_MAX, 0}, {0, 0}, {10, 10}, {20, 20}, {30, 30}}, 1,
+         "midpoint sum overflows at the first edge"},
+        {{{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}, {INT32_MAX, 5}, {INT32_MAX, 6}, {50, 0}}, 1,
+         "overflow in the middle of a pass, after output was written"},
+        {{{INT32_MAX, 0}, {INT32_MAX - 1, 0}, {INT32_MAX, 1}, {INT32_MAX - 1, 1}, {0, 0}, {1, 1}}, 3,
+         "points beyond 2^31 - 1/2 after a pass: a range error in the next"},
+        {{{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}, {0, 0}, {5, 5}}, 4, "the far ends of the range"},
+        {{{0, 1073741804}, {0, 1073741830}}, 2,
+         "points in [2^30 - 1/2, 2^30) round to 2^30, and two of them sum to 2^31"},
+        {{{1073741804, 0}, {1073741830, 0}}, 2, "the same in x"},
+        {{{0, 0}, {10, 0}, {20, 0}, {1073741822, 0}, {1073741824, 0}, {1073741822, 0}, {30, 0}, {40, 0}}, 2,
+         "the same in the middle of a vectorised pass, after output was written"},
+        {{{0, -1073741804}, {0, -1073741830}}, 3, "the mirror below -2^30 fits"},
+        {{{0, 1073741823}, {0, 1073741823}, {0, 1073741824}, {0, 1073741824}}, 1, "2^30 - 1 and 2^30 exactly"},
+    };
+    for (const Row& r : rows) EXPECT_TRUE(PathsAgree(r.corners, r.passes)) << r.guards;
 }
