@@ -258,7 +258,30 @@ TEST_F(PointsFile, WriteFailureKeepsThePreviousFileWhole) {
     EXPECT_EQ(DirEntries(dir_.path()), std::vector<std::string>{"zzzLumask.txt"}) << "temporary file left";
 }
 
-TEST(SystemErrorText, DropsTrailingBlanksBreaksAndStops) {
+TEST(SystemErrorText, IsTheSystemsDescriptionTrimmed) {
     EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory");
+    EXPECT_EQ(SystemErrorText(EACCES), "Permission denied");
     EXPECT_EQ(SystemErrorText(EISDIR), "Is a directory");
+}
+
+TEST(SystemErrorText, TrimsTrailingBlanksBreaksAndFullStops) {
+    struct Row {
+        const char* text;
+        const char* expected;
+    };
+    // The system's own texts carry no such tail here, so the rule is
+    // checked on its own.
+    const Row rows[] = {
+        {"Permission denied.", "Permission denied"},
+        {"Access is denied.\r\n", "Access is denied"},
+        {"The disk is full. \r\n", "The disk is full"},
+        {"Broken pipe ...\n\n", "Broken pipe"},
+        {"Mixed . \r. \n", "Mixed"},
+        {"Keeps a.b, inner stops. And blanks", "Keeps a.b, inner stops. And blanks"},
+        {"  leading blanks stay", "  leading blanks stay"},
+        {"tabs are not blanks\t", "tabs are not blanks\t"},
+        {". \r\n", ""},
+        {"", ""},
+    };
+    for (const Row& r : rows) EXPECT_EQ(TrimTrailingBlanksAndStops(r.text), r.expected) << "from \"" << r.text << "\"";
 }

@@ -121,3 +121,57 @@ TEST_F(Refresh, RepeatedRefreshRewritesTheSameContent) {
     EXPECT_TRUE(pixels_ == once);
     EXPECT_EQ(ReadWholeFile(dir_.file()), StartupFile);
 }
+
+namespace {
+
+// The curve drawn from the result in NextPts exactly as the refresh's steps
+// say, every point with its circle and its line, without the short cut that
+// passes over repeated points.
+void DrawEveryPoint(TCanvas& c, bool circles) {
+    c.SetPenColor(clRed);
+    for (int32_t i = 0; i < WorkCount; ++i) {
+        const TPoint p{RoundCoord(NextPts[i].X), RoundCoord(NextPts[i].Y)};
+        if (circles) {
+            c.SetPenWidth(1);
+            c.Ellipse(p.X - 2, p.Y - 2, p.X + 2, p.Y + 2);
+        }
+        c.SetPenWidth(2);
+        if (i == 0)
+            c.MoveTo(p.X, p.Y);
+        else
+            c.LineTo(p.X, p.Y);
+    }
+    c.LineTo(RoundCoord(NextPts[0].X), RoundCoord(NextPts[0].Y));
+}
+
+}  // namespace
+
+TEST_F(Refresh, PassingOverRepeatedPointsChangesNoPixel) {
+    struct Row {
+        std::vector<TPoint> corners;
+        int32_t passes;
+        const char* guards;
+    };
+    const Row rows[] = {
+        {{{100, 150}, {200, 150}}, 1, "there and back: a point repeated once at the turn"},
+        {{{100, 150}, {200, 150}}, 2, "pairs of equal points"},
+        {{{100, 100}, {100, 100}, {200, 100}}, 3, "a corner entered twice"},
+        {FramePolygon, 10, "runs of many equal points along the frame's edges"},
+        {{{100, 150}, {104, 151}, {107, 150}, {109, 152}, {200, 300}}, 6, "corners a few pixels apart"},
+    };
+    for (const Row& r : rows) {
+        for (const bool circles : {true, false}) {
+            SetCorners(r.corners);
+            std::fill(pixels_.begin(), pixels_.end(), clWhite);
+            canvas_.SetPenWidth(1);
+            RefreshIntoDir(r.passes, circles);
+
+            std::vector<uint32_t> every(pixels_.size(), clWhite);
+            TCanvas plain(every.data(), W, H, W);
+            plain.SetBrushColor(clBlack);
+            DrawEveryPoint(plain, circles);
+            EXPECT_TRUE(pixels_ == every) << r.guards << (circles ? ", circles on" : ", circles off");
+            EXPECT_EQ(canvas_.PenPos(), plain.PenPos()) << r.guards;
+        }
+    }
+}

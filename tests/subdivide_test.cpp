@@ -312,3 +312,114 @@ TEST_F(SubdivisionPaths, RaiseTheSameErrorAfterTheSameOutput) {
     };
     for (const Row& r : rows) EXPECT_TRUE(PathsAgree(r.corners, r.passes)) << r.guards;
 }
+
+
+namespace {
+
+// What one pass left: the error it raised ("none" if it completed) and the
+// whole output, entries it did not write still holding the sentinel.
+struct TPassResult {
+    std::string error = "none";
+    std::vector<TPointF> next;
+};
+
+TPassResult RunOnePass(bool vectorised, const std::vector<TPointF>& work) {
+    const int32_t n = int32_t(work.size());
+    TPassResult r;
+    r.next.assign(2 * work.size(), TPointF{-1.25, -1.25});
+    try {
+        if (vectorised)
+            EXPECT_TRUE(CutPassVectorised(work.data(), r.next.data(), n));
+        else
+            CutPassPlain(work.data(), r.next.data(), n);
+    } catch (const CoreError& e) {
+        r.error = e.what();
+    }
+    return r;
+}
+
+::testing::AssertionResult PassesAgree(const std::vector<TPointF>& work) {
+    const TPassResult fast = RunOnePass(true, work);
+    const TPassResult plain = RunOnePass(false, work);
+    if (fast.error != plain.error)
+        return ::testing::AssertionFailure() << "error \"" << fast.error << "\", plain pass \"" << plain.error << "\"";
+    return SameBuffer("next", fast.next, plain.next);
+}
+
+// One coordinate of the kind named by `kind`, `sign` giving its side of 0
+// where the kind has a far-out magnitude.
+double AnyCoordinate(int kind, double sign, std::mt19937_64& rng) {
+    const auto steps = [&](int from, int to) { return double(from + int(rng() % uint64_t(to - from))); };
+    switch (kind) {
+        case 0:  // the window and around it, with fractions a pass makes
+            return steps(-50, 650) + steps(0, 64) / 64;
+        case 1:  // a few units below +-2^30 and a little above, in eighths:
+                 // [2^30 - 1/2, 2^30) rounds to 2^30
+            return sign * (0x1p30 + steps(-32, 8) / 8);
+        case 2:  // within a few units of +-2^31: the range test
+            return sign * (0x1p31 + steps(-32, 32) / 4);
+        case 3:  // zeros and tiny values
+            return (rng() & 1) ? sign * 0.0 : sign * std::ldexp(1.0, -int(rng() % 1074));
+        default: {  // any bit pattern: every exponent, NaNs and infinities
+            const uint64_t bits = rng();
+            double v;
+            std::memcpy(&v, &bits, sizeof v);
+            return v;
+        }
+    }
+}
+
+// n points whose first coordinate (the second, with the axes swapped) is of
+// the kind named by `kind`, now and then of another kind, and whose other
+// coordinate lies in the window; one side of 0 for the whole buffer, so
+// that neighbours lie close together as a pass leaves them.
+std::vector<TPointF> AnyPoints(int kind, size_t n, std::mt19937_64& rng) {
+    const bool swapAxes = rng() & 1;
+    const double sign = rng() % 4 == 0 ? -1.0 : 1.0;
+    std::vector<TPointF> work(n);
+    for (TPointF& p : work) {
+        p = {AnyCoordinate(rng() % 8 == 0 ? int(rng() % 5) : kind, sign, rng), AnyCoordinate(0, sign, rng)};
+        if (swapAxes) std::swap(p.X, p.Y);
+    }
+    return work;
+}
+
+}  // namespace
+
+TEST_F(SubdivisionPaths, OnePassAgreesOnAnyCoordinates) {
+    // A pass on points no polygon of integer corners reaches in one step:
+    // fractions of every depth, points just below 2^30 side by side, the
+    // ends of the 32-bit range, zeros, NaNs.
+    std::mt19937_64 rng(2024);
+    const char* kinds[] = {"window", "near 2^30", "near 2^31", "tiny", "any bits"};
+    for (int round = 0; round < 40000; ++round) {
+        const int kind = round % 5;
+        const std::vector<TPointF> work = AnyPoints(kind, 2 + rng() % 40, rng);
+        ASSERT_TRUE(PassesAgree(work)) << kinds[kind] << " points, " << work.size() << ", round " << round;
+    }
+}
+
+TEST_F(SubdivisionPaths, OnePassRefusesSumsThatMayOverflow) {
+    const double below = 0x1p30 - 0.5, justBelow = std::nextafter(0x1p30, 0.0);
+    struct Row {
+        std::vector<TPointF> work;
+        const char* guards;
+    };
+    // Neighbours a few units apart, as a pass leaves them, so that the
+    // vectorised pass takes the pair rather than handing it on for other
+    // reasons.
+    const double far = below - 6, inside = std::nextafter(below, 0.0);
+    const Row rows[] = {
+        {{{0, below}, {0, justBelow}, {0, far}, {0, far}, {0, far}, {0, far}},
+         "2^30 - 1/2 and just below 2^30 round to 2^30: the first sum is 2^31"},
+        {{{far, 0}, {far, 0}, {justBelow, 0}, {below, 0}, {far, 0}, {far, 0}, {far, 0}, {far, 0}},
+         "the same in x, in the second pair: the first pair's entries are written"},
+        {{{0, inside}, {0, inside}, {0, far}, {0, far}}, "just below the bound: no error"},
+        {{{0, -below}, {0, -justBelow}, {0, -far}, {0, -far}}, "the mirror rounds toward zero: no error"},
+    };
+    const char* errors[] = {"Integer overflow", "Integer overflow", "none", "none"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(PassesAgree(rows[i].work)) << rows[i].guards;
+        EXPECT_EQ(RunOnePass(true, rows[i].work).error, errors[i]) << rows[i].guards;
+    }
+}
