@@ -235,12 +235,14 @@ std::vector<TPoint> MakePolygon(int shape, int n, std::mt19937_64& rng) {
 }
 
 // Compares the vectorised path with the plain one; skipped where the
-// processor has only the plain one.
+// processor has only the plain one, and in the run that has the vectorised
+// path switched off, which would repeat the same comparison.
 class SubdivisionPaths : public PolygonStateTest {
 protected:
     void SetUp() override {
         PolygonStateTest::SetUp();
         if (!VectorisedCutAvailable()) GTEST_SKIP() << "this processor has no AVX2 and FMA: only the plain path runs";
+        if (!vectorised_) GTEST_SKIP() << "the vectorised path is off for this run; the run with it on compares the two";
     }
     void TearDown() override {
         SetVectorisedSubdivision(vectorised_);
