@@ -188,7 +188,7 @@ void Say(std::string_view message) {
 // the user gave; the rename replaces the file as that save does.
 class TStagedFile {
 public:
-    TStagedFile(const std::string& path, const TResultList& content)
+    TStagedFile(const std::string& path, TResultList& content)
         : path_(path), staging_(path + ".new" + std::to_string(::getpid())) {
         // The one rename failure that a successful save beside the file
         // does not rule out: a directory in its place.

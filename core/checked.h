@@ -77,8 +77,8 @@ inline auto& At(Array& a, int64_t i) {
 //    most. Below 2^-12 the sum lies within 2^-12 of 1/2, where its rounding
 //    moves no truncation; from 2^63 on every v is out of range either way.
 //    So RoundCoord(v) is the truncation of the exact v + 1/2.
-//  - The extended range test -2^31 - 1 < s < 2^31 is thus exactly
-//    -2147483649.5 < v < 2147483647.5, both bounds being doubles.
+//  - The extended range test INT32_MIN - 1 < s < INT32_MAX + 1 is thus
+//    exactly INT32_MIN - 3/2 < v < INT32_MAX + 1/2, both bounds doubles.
 //  - For |v| < 1/2 the exact sum lies in (0, 1): the result is 0.
 //  - For v <= -1/2 the double sum v + 1/2 is exact: it is a multiple of
 //    v's last bit and smaller than v in magnitude.
@@ -88,11 +88,12 @@ inline auto& At(Array& a, int64_t i) {
 //    spacing below N: a spacing of 2u, so a carry into the next binade
 //    2^k. But then N >= 2^k + 1 lies more than 1/2 above the sum, which is
 //    below 2^k + 1/2.
-// tests/fast_paths_test.cpp holds this equal to the plain long double
-// form on millions of values, halves, range boundaries, NaN and infinities
-// included.
+// The tests hold this equal to the plain long double form on millions of
+// values, halves, range boundaries, NaN and infinities included.
 inline int32_t RoundCoord(double v) {
-    if (!(v > -2147483649.5 && v < 2147483647.5)) ThrowRangeError();
+    constexpr double Low = double(INT32_MIN) - 1.5;
+    constexpr double High = double(INT32_MAX) + 0.5;
+    if (!(v > Low && v < High)) ThrowRangeError();
     if (v > -0.5 && v < 0.5) return 0;
     return static_cast<int32_t>(v + 0.5);
 }

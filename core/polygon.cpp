@@ -22,9 +22,6 @@ std::function<void()>& Hook() {
 }
 }  // namespace
 
-void ThrowIntOverflow() { throw IntOverflowError(); }
-void ThrowRangeError() { throw RangeError(); }
-
 void SetRepaintHook(std::function<void()> hook) { Hook() = std::move(hook); }
 
 void RequestRepaint() {

@@ -45,11 +45,7 @@ void RefreshResult(TCanvas& canvas, TResultList& list, int32_t passes, bool vert
     }
     canvas.LineTo(RoundCoord(points[0].X), RoundCoord(points[0].Y));
 
-    // The path keeps its storage, so a refresh allocates nothing once it
-    // has run.
-    thread_local std::string path;
-    PointsFilePath(directory, path);
-    list.SaveToFile(path);
+    list.SaveToPointsFile(directory);
 }
 
 }  // namespace lumask

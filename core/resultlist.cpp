@@ -4,10 +4,12 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumask {
@@ -107,12 +109,13 @@ std::string_view TResultList::Line(int32_t i) const {
     return std::string_view(text_).substr(begin, end - begin);
 }
 
-std::string SystemErrorText(int err) {
-    std::string s = std::strerror(err);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n' || s.back() == '.'))
-        s.pop_back();
-    return s;
+std::string TrimTrailingBlanksAndStops(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n' || text.back() == '.'))
+        text.pop_back();
+    return text;
 }
+
+std::string SystemErrorText(int err) { return TrimTrailingBlanksAndStops(std::strerror(err)); }
 
 void PointsFilePath(const std::string& dir, std::string& path) {
     path.assign(dir);
@@ -128,11 +131,9 @@ std::string PointsFilePath(const std::string& dir) {
 
 namespace {
 
-// Opens a fresh file next to `path`: path + ".tmp<pid>.<serial>". O_EXCL
-// with mode 0666 gives the file the permissions a plain create would have
-// under the umask, unlike mkstemp's private 0600. The name is formed in a
-// buffer that keeps its storage, so a save allocates nothing once it has
-// grown to the path's length.
+// Opens a fresh file next to `path`: path + ".tmp<pid>.<serial>", its name
+// formed in `tmp`. O_EXCL with mode 0666 gives the file the permissions a
+// plain create would have under the umask, unlike mkstemp's private 0600.
 int CreateTemporary(const std::string& path, std::string& tmp) {
     static std::atomic<unsigned> serial{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -147,12 +148,61 @@ int CreateTemporary(const std::string& path, std::string& tmp) {
     return -1;
 }
 
+// Finds the file that an open of `path` for writing would write: `path`
+// itself, or the end of the chain of symbolic links in its place, a link's
+// relative contents taken from the link's directory. Returns whether a file
+// is there, with its status in `st`; a dangling link names the file to be
+// created. Failures are those such an open would meet, named by `path`.
+bool ResolveTarget(const std::string& path, std::string& target, struct stat& st) {
+    // The kernel's own limit on links followed in one lookup.
+    constexpr int MaxLinks = 40;
+    target.assign(path);
+    for (int links = 0;; ++links) {
+        if (::lstat(target.c_str(), &st) != 0) {
+            if (errno == ENOENT) return false;
+            throw FileCreateError(path, SystemErrorText(errno));
+        }
+        if (!S_ISLNK(st.st_mode)) return true;
+        if (links == MaxLinks) throw FileCreateError(path, SystemErrorText(ELOOP));
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(target.c_str(), link, sizeof link);
+        if (n < 0) throw FileCreateError(path, SystemErrorText(errno));
+        if (size_t(n) == sizeof link) throw FileCreateError(path, SystemErrorText(ENAMETOOLONG));
+        if (link[0] == '/')
+            target.clear();
+        else
+            target.erase(target.rfind('/') + 1);  // npos + 1: the working directory
+        target.append(link, size_t(n));
+    }
+}
+
 }  // namespace
 
-void TResultList::SaveToFile(const std::string& path) const {
-    thread_local std::string tmp;
-    const int fd = CreateTemporary(path, tmp);
+// A rename replaces a file whatever its permission bits and replaces a
+// symbolic link rather than its target, so what a plain open for writing
+// would respect is checked and kept here: a file the running user may not
+// write is refused before anything is created, the new file takes the
+// replaced one's permission bits, and a link's target is replaced in its
+// own directory while the link stays.
+void TResultList::SaveToFile(const std::string& path) {
+    struct stat st;
+    bool exists = ResolveTarget(path, target_, st);
+    if (exists) {
+        if (S_ISDIR(st.st_mode)) throw FileCreateError(path, SystemErrorText(EISDIR));
+        // With the effective ids, as an open decides: root may write anything.
+        if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
+            if (errno != ENOENT) throw FileCreateError(path, SystemErrorText(errno));
+            exists = false;  // removed meanwhile: a new file after all
+        }
+    }
+    const int fd = CreateTemporary(target_, temp_);
     if (fd < 0) throw FileCreateError(path, SystemErrorText(errno));
+    if (exists && ::fchmod(fd, st.st_mode & 0777) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(temp_.c_str());
+        throw FileCreateError(path, SystemErrorText(err));
+    }
     // Reserving the blocks before the one write is only a hint, its failure
     // ignored (the write then reports it). It matters for the rename: ext4
     // replacing a file by renaming over it first allocates and starts
@@ -176,14 +226,19 @@ void TResultList::SaveToFile(const std::string& path) const {
     }
     if (::close(fd) != 0) ok = false;
     if (!ok) {
-        ::unlink(tmp.c_str());
+        ::unlink(temp_.c_str());
         throw StreamWriteError();
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
         const int err = errno;
-        ::unlink(tmp.c_str());
+        ::unlink(temp_.c_str());
         throw FileCreateError(path, SystemErrorText(err));
     }
+}
+
+void TResultList::SaveToPointsFile(const std::string& directory) {
+    PointsFilePath(directory, path_);
+    SaveToFile(path_);
 }
 
 }  // namespace lumask

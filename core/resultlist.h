@@ -13,16 +13,24 @@ namespace lumask {
 
 inline constexpr std::string_view PointsFileName = "zzzLumask.txt";
 
-// "Cannot create file "<path>". <reason>"
-class FileCreateError : public CoreError {
+// A failed save of the points file, either kind, so that one handler can
+// serve both.
+class FileError : public CoreError {
 public:
-    FileCreateError(const std::string& path, const std::string& reason)
-        : CoreError("Cannot create file \"" + path + "\". " + reason) {}
+    using CoreError::CoreError;
 };
 
-class StreamWriteError : public CoreError {
+// The file could not be created: "Cannot create file "<path>". <reason>".
+class FileCreateError : public FileError {
 public:
-    StreamWriteError() : CoreError("Stream write error") {}
+    FileCreateError(const std::string& path, const std::string& reason)
+        : FileError("Cannot create file \"" + path + "\". " + reason) {}
+};
+
+// Writing failed after the file was created.
+class StreamWriteError : public FileError {
+public:
+    StreamWriteError() : FileError("Stream write error") {}
 };
 
 // An ordered list of lines kept as one CR LF separated text, so that saving
@@ -42,18 +50,30 @@ public:
     // Replaces the file at `path` with Text(). The bytes go to a new file
     // beside it first, which is then renamed over it, so a reader or a
     // failure never meets a partial file: on failure the previous file stays
-    // whole and the temporary file is removed.
+    // whole and the temporary file is removed. Otherwise it behaves as an
+    // open for writing: a file the running user may not write is refused,
+    // a replaced file keeps its permission bits (a new one gets 0666 under
+    // the umask), and a symbolic link at `path` is followed, its target
+    // replaced and the link kept.
     // Throws FileCreateError (with `path`) or StreamWriteError.
-    void SaveToFile(const std::string& path) const;
+    void SaveToFile(const std::string& path);
+    // Saves to PointsFileName in `directory`.
+    void SaveToPointsFile(const std::string& directory);
 
 private:
     std::string text_;
     std::vector<uint32_t> starts_;
+    // Names formed by a save; they keep their storage, so that a save
+    // allocates nothing once they have grown to the path's length.
+    std::string path_;    // the points file's path in a directory
+    std::string target_;  // the file the path leads to, links followed
+    std::string temp_;    // the temporary file beside it
 };
 
-// The operating system's description of an error number, without trailing
-// blanks, line breaks and full stops.
+// The operating system's description of an error number, trimmed.
 std::string SystemErrorText(int err);
+// `text` without its trailing blanks, line breaks and full stops.
+std::string TrimTrailingBlanksAndStops(std::string text);
 
 // dir joined with PointsFileName; the second form reuses path's storage.
 std::string PointsFilePath(const std::string& dir);

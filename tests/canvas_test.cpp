@@ -169,19 +169,19 @@ bool InEllipse(const TBox& box, int64_t x, int64_t y) {
 // A shape given by its inside test: pen where an outside pixel lies within
 // w steps left, right, up or down, brush elsewhere inside.
 template <class Inside>
-void ReferenceShape(TPicture& p, int w, Inside inside) {
+void ReferenceShape(TPicture& p, int w, Inside inside, TColor pen = Pen, TColor brush = Brush) {
     for (int64_t y = 0; y < p.Height(); ++y)
         for (int64_t x = 0; x < p.Width(); ++x) {
             if (!inside(x, y)) continue;
-            bool pen = false;
-            for (int64_t k = 1; k <= w && !pen; ++k)
-                pen = !inside(x - k, y) || !inside(x + k, y) || !inside(x, y - k) || !inside(x, y + k);
-            p.Put(x, y, pen ? Pen : Brush);
+            bool onEdge = false;
+            for (int64_t k = 1; k <= w && !onEdge; ++k)
+                onEdge = !inside(x - k, y) || !inside(x + k, y) || !inside(x, y - k) || !inside(x, y + k);
+            p.Put(x, y, onEdge ? pen : brush);
         }
 }
 
-void ReferenceRectangle(TPicture& p, int w, TBox box) {
-    ReferenceShape(p, w, [&](int64_t x, int64_t y) { return InRect(box, x, y); });
+void ReferenceRectangle(TPicture& p, int w, TBox box, TColor pen = Pen, TColor brush = Brush) {
+    ReferenceShape(p, w, [&](int64_t x, int64_t y) { return InRect(box, x, y); }, pen, brush);
 }
 void ReferenceEllipse(TPicture& p, int w, TBox box) {
     ReferenceShape(p, w, [&](int64_t x, int64_t y) { return InEllipse(box, x, y); });
@@ -690,4 +690,55 @@ TEST(CanvasClip, SetPixelOutsideIsIgnoredAndReadsAsZero) {
     EXPECT_EQ(c.Pixel(2, 1), Brush);
     EXPECT_EQ(Render(p), Map({"...", "..o"}));
     EXPECT_TRUE(p.GuardsIntact());
+}
+
+// The short cuts of the drawing code against the rules above.
+
+TEST(CanvasFastPaths, OneStepLinesAreTheStartStamp) {
+    // Every one-step line of pens 1 and 2 from every pixel of a small
+    // picture and around it: the start pixel's stamp, clipped, and nothing
+    // else (the end pixel is left out).
+    for (int w = 1; w <= 2; ++w)
+        for (int y = -2; y < 22; ++y)
+            for (int x = -2; x < 26; ++x)
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if (dx == 0 && dy == 0) continue;
+                        TPicture got(24, 20), want(24, 20);
+                        TCanvas c = CanvasOn(got, w);
+                        c.MoveTo(x, y);
+                        c.LineTo(x + dx, y + dy);
+                        for (int sy = 0; sy < w; ++sy)
+                            for (int sx = 0; sx < w; ++sx) want.Put(x + sx, y + sy, Pen);
+                        const std::string where = "pen " + std::to_string(w) + " from (" + std::to_string(x) + ", " +
+                                                  std::to_string(y) + ") by (" + std::to_string(dx) + ", " +
+                                                  std::to_string(dy) + ")";
+                        ASSERT_TRUE(SamePicture(got, want)) << where;
+                        ASSERT_TRUE(got.GuardsIntact()) << where;
+                        ASSERT_EQ(c.PenPos(), (TPoint{x + dx, y + dy})) << where;
+                    }
+}
+
+TEST(CanvasFastPaths, RectanglesWithPenAndBrushOfOneColourFollowTheRule) {
+    // Pen and brush alike (the corner markers) fill each row as one span;
+    // the rule gives every pixel of the box that colour either way. Mixed
+    // colours are compared too, through the same rule.
+    std::mt19937_64 rng(9);
+    for (int i = 0; i < 20000; ++i) {
+        const int32_t l = int32_t(rng() % 40) - 8, t = int32_t(rng() % 36) - 8;
+        const int32_t r = l + int32_t(rng() % 12) - 2, b = t + int32_t(rng() % 12) - 2;
+        const int w = 1 + int(rng() % 3);
+        const bool same = rng() & 1;
+        const TColor brush = same ? Pen : Brush;
+        TPicture got(24, 20), want(24, 20);
+        TCanvas c = CanvasOn(got, w);
+        c.SetBrushColor(brush);
+        c.Rectangle(l, t, r, b);
+        ReferenceRectangle(want, w, Normalised(l, t, r, b), Pen, brush);
+        const std::string box = "box " + std::to_string(l) + ", " + std::to_string(t) + ", " + std::to_string(r) +
+                                ", " + std::to_string(b) + ", pen " + std::to_string(w) +
+                                (same ? ", one colour" : ", two colours");
+        ASSERT_TRUE(SamePicture(got, want)) << box;
+        ASSERT_TRUE(got.GuardsIntact()) << box;
+    }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "polygon.h"
+#include "polygon_state.h"
 
 using namespace lumask;
 
@@ -18,18 +19,7 @@ TEST(GridSnapping, SnapsTowardZero) {
     for (const Row& r : rows) EXPECT_EQ(SnapToGrid(r.v), r.expected) << r.v;
 }
 
-class CornerPicking : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ClearPolygonState();
-        ResetToFrame(100, 150, 400, 300);
-    }
-    void TearDown() override { ClearPolygonState(); }
-    static void SetCorners(std::initializer_list<TPoint> pts) {
-        CornerCount = 0;
-        for (const TPoint& p : pts) Corners[CornerCount++] = p;
-    }
-};
+using CornerPicking = PolygonStateTest;
 
 TEST_F(CornerPicking, FrameCases) {
     struct Row {

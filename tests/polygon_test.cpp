@@ -4,40 +4,27 @@
 
 #include "checked.h"
 #include "expect_error.h"
+#include "polygon_state.h"
 
 using namespace lumask;
 
 namespace {
 
+// Starts from the state of program start, before any reset.
 class PolygonReset : public ::testing::Test {
 protected:
     void SetUp() override { ClearPolygonState(); }
     void TearDown() override { ClearPolygonState(); }
 };
 
-const TPoint Frame[4] = {{100, 150}, {500, 150}, {500, 450}, {100, 450}};
-
 }  // namespace
 
-TEST_F(PolygonReset, StartValuesAreAllZero) {
-    EXPECT_TRUE(Corners.empty());
-    EXPECT_TRUE(WorkPts.empty());
-    EXPECT_TRUE(NextPts.empty());
-    EXPECT_EQ(CornerCount, 0);
-    EXPECT_EQ(WorkCount, 0);
-    EXPECT_EQ(ActiveCorner, 0);
-    EXPECT_EQ(GuideFrom, TPoint{});
-    EXPECT_EQ(GuideTo, TPoint{});
-    EXPECT_FALSE(Changed);
-    RequestRepaint();  // no hook installed: nothing happens
-}
-
 TEST_F(PolygonReset, MakesTheDrawingAreaRectangleClockwise) {
-    ResetToFrame(100, 150, 400, 300);
+    ResetToDrawingArea();
     EXPECT_EQ(CornerCount, 4);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(FrameCorners[i], Frame[i]) << i;
-        EXPECT_EQ(Corners[i], Frame[i]) << i;
+        EXPECT_EQ(FrameCorners[i], FramePolygon[i]) << i;
+        EXPECT_EQ(Corners[i], FramePolygon[i]) << i;
     }
     EXPECT_EQ(Corners.size(), size_t(PointCapacity));
     EXPECT_EQ(WorkPts.size(), size_t(PointCapacity));
@@ -47,7 +34,7 @@ TEST_F(PolygonReset, MakesTheDrawingAreaRectangleClockwise) {
 }
 
 TEST_F(PolygonReset, KeepsStorageAndLeftoversAndInteractionValues) {
-    ResetToFrame(100, 150, 400, 300);
+    ResetToDrawingArea();
     for (int i = 0; i < 10; ++i) Corners[i] = {i, -i};
     CornerCount = 10;
     WorkPts[7] = {1.5, 2.5};
@@ -61,7 +48,7 @@ TEST_F(PolygonReset, KeepsStorageAndLeftoversAndInteractionValues) {
     const TPointF* work = WorkPts.data();
     const TPointF* next = NextPts.data();
 
-    ResetToFrame(100, 150, 400, 300);
+    ResetToDrawingArea();
 
     EXPECT_EQ(Corners.data(), corners) << "a second reset must not reallocate";
     EXPECT_EQ(WorkPts.data(), work);
@@ -82,16 +69,16 @@ TEST_F(PolygonReset, RequestsTheRepaintAfterTheStateIsSet) {
     SetRepaintHook([&] {
         ++calls;
         EXPECT_EQ(CornerCount, 4);
-        EXPECT_EQ(Corners[2], Frame[2]);
+        EXPECT_EQ(Corners[2], FramePolygon[2]);
         EXPECT_FALSE(Changed);
     });
     Changed = true;
-    ResetToFrame(100, 150, 400, 300);
+    ResetToDrawingArea();
     EXPECT_EQ(calls, 1);
 }
 
 TEST_F(PolygonReset, FollowsMovedBounds) {
-    ResetToFrame(100, 150, 400, 300);
+    ResetToDrawingArea();
     ResetToFrame(80, 120, 400, 300);
     EXPECT_EQ(Corners[0], (TPoint{80, 120}));
     EXPECT_EQ(Corners[2], (TPoint{480, 420}));

@@ -1,13 +1,24 @@
+// The corner-cutting subdivision: known results, counts and the buffers'
+// limit, its errors; and its vectorised pass against the plain one, bit for
+// bit, errors and partly written passes included.
 #include "subdivide.h"
 
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "checked.h"
+#include "doubles.h"
 #include "expect_error.h"
 #include "polygon.h"
+#include "polygon_state.h"
+#include "startup_curve.h"
+#include "subdivide_pass.h"
 
 using namespace lumask;
 
@@ -15,28 +26,12 @@ namespace {
 
 using Points = std::vector<TPoint>;
 
-const Points FramePolygon = {{100, 150}, {500, 150}, {500, 450}, {100, 450}};
-
-// The 3-pass curve of the start-up frame, in result order.
-const Points StartupCurve = {
-    {275, 150}, {325, 150}, {369, 155}, {406, 164}, {437, 178}, {463, 197}, {481, 220}, {494, 248},
-    {500, 281}, {500, 319}, {494, 352}, {481, 380}, {463, 403}, {437, 422}, {406, 436}, {369, 445},
-    {325, 450}, {275, 450}, {231, 445}, {194, 436}, {163, 422}, {137, 403}, {119, 380}, {106, 352},
-    {100, 319}, {100, 281}, {106, 248}, {119, 220}, {137, 197}, {163, 178}, {194, 164}, {231, 155}};
-
-class Subdivision : public ::testing::Test {
+class Subdivision : public PolygonStateTest {
 protected:
-    void SetUp() override {
-        ClearPolygonState();
-        ResetToFrame(100, 150, 400, 300);
-    }
-    void TearDown() override { ClearPolygonState(); }
-
     // Runs the subdivision the way the refresh does and returns the rounded
     // result, checking that both buffers agree.
     static Points Run(const Points& corners, int32_t passes) {
-        for (size_t i = 0; i < corners.size(); ++i) Corners[i] = corners[i];
-        CornerCount = static_cast<int32_t>(corners.size());
+        SetCorners(corners);
         WorkCount = CornerCount;
         Subdivide(passes);
         Points out;
@@ -70,7 +65,7 @@ TEST_F(Subdivision, KnownResults) {
          {{250, 150}, {350, 150}, {425, 169}, {475, 206}, {500, 262}, {500, 338}, {475, 394}, {425, 431},
           {350, 450}, {250, 450}, {175, 431}, {125, 394}, {100, 338}, {100, 262}, {125, 206}, {175, 169}}},
         {"frame, 3 passes: 437 and 163 show the offset and rounded-midpoint quirks", FramePolygon, 3,
-         StartupCurve},
+         StartupCurve()},
         {"triangle: the offset is a little over a quarter, so 137 not 138", {{100, 150}, {250, 150}, {100, 300}},
          1, {{137, 150}, {213, 150}, {213, 187}, {137, 263}, {100, 263}, {100, 187}}},
         {"two corners, 1 pass: there and back", {{100, 150}, {200, 150}}, 1,
@@ -110,31 +105,323 @@ TEST_F(Subdivision, CountsDoubleUntilTheBuffersAreFull) {
         {65536, 1, 65536, "a full corner buffer"},
         {3, 99, 3 * 16384, "a typed 99 runs what fits"},
     };
+    // Every run works in the storage of the reset: nothing is reallocated.
+    const TPoint* corners = Corners.data();
+    const TPointF* work = WorkPts.data();
+    const TPointF* next = NextPts.data();
     for (const Row& r : rows) {
-        Points corners;
-        for (int32_t i = 0; i < r.corners; ++i) corners.push_back({(i % 64) * 10, (i / 64) * 10});
-        for (size_t i = 0; i < corners.size(); ++i) Corners[i] = corners[i];
-        CornerCount = r.corners;
+        Points polygon;
+        for (int32_t i = 0; i < r.corners; ++i) polygon.push_back({(i % 64) * 10, (i / 64) * 10});
+        SetCorners(polygon);
         WorkCount = CornerCount;
         Subdivide(r.passes);
         EXPECT_EQ(WorkCount, r.expected) << r.corners << " x " << r.passes << ": " << r.guards;
-        EXPECT_EQ(Corners.size(), size_t(PointCapacity));
-        EXPECT_EQ(NextPts.size(), size_t(PointCapacity));
+        EXPECT_EQ(Corners.data(), corners) << r.guards;
+        EXPECT_EQ(WorkPts.data(), work) << r.guards;
+        EXPECT_EQ(NextPts.data(), next) << r.guards;
+        EXPECT_EQ(WorkPts.size(), size_t(PointCapacity)) << r.guards;
+        EXPECT_EQ(NextPts.size(), size_t(PointCapacity)) << r.guards;
     }
 }
 
-TEST_F(Subdivision, DoesNotAllocate) {
-    const TPointF* work = WorkPts.data();
-    const TPointF* next = NextPts.data();
-    Run(FramePolygon, 14);
-    EXPECT_EQ(WorkPts.data(), work);
-    EXPECT_EQ(NextPts.data(), next);
-}
-
-TEST_F(Subdivision, ExtremeCoordinatesFailWithTheDocumentedErrors) {
+TEST_F(Subdivision, ExtremeCoordinatesRaiseOverflowAndRangeErrors) {
     // Two corners at the top of the range: the sum of the rounded endpoints
     // for the midpoint overflows.
     EXPECT_TRUE(Throws<IntOverflowError>([] { Run({{INT32_MAX, 0}, {INT32_MAX, 0}}, 1); }, "Integer overflow"));
     // Corners at the far ends: fine at one pass, the results stay in range.
     EXPECT_NO_THROW(Run({{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}}, 1));
+}
+
+TEST_F(Subdivision, PointsJustBelowTwoToTheThirtyOverflowInTheNextPass) {
+    // The first pass leaves two points in [2^30 - 1/2, 2^30), which round to
+    // 2^30: the second pass's first midpoint sum is 2^31. Whichever path the
+    // pass takes, the sum is checked.
+    for (const Points& corners : {Points{{0, 1073741804}, {0, 1073741830}}, Points{{1073741804, 0}, {1073741830, 0}}}) {
+        EXPECT_TRUE(Throws<IntOverflowError>([&] { Run(corners, 2); }, "Integer overflow")) << Show(corners);
+        EXPECT_EQ(WorkCount, 4) << "the first pass completed";
+    }
+}
+
+namespace {
+
+// What one run of Subdivide left: the error it raised ("none" if it
+// completed), WorkCount and both whole buffers, leftovers included.
+struct TRunResult {
+    std::string error = "none";
+    int32_t workCount = 0;
+    std::vector<TPointF> work, next;
+};
+
+TRunResult RunPath(bool vectorised, const std::vector<TPoint>& corners, int32_t passes,
+                   const std::vector<TPointF>& work, const std::vector<TPointF>& next) {
+    SetVectorisedSubdivision(vectorised);
+    SetCorners(corners);
+    WorkCount = CornerCount;
+    WorkPts = work;
+    NextPts = next;
+    TRunResult r;
+    try {
+        Subdivide(passes);
+    } catch (const CoreError& e) {
+        r.error = e.what();
+    }
+    r.workCount = WorkCount;
+    r.work = WorkPts;
+    r.next = NextPts;
+    return r;
+}
+
+::testing::AssertionResult SameBuffer(const char* name, const std::vector<TPointF>& fast,
+                                      const std::vector<TPointF>& plain) {
+    for (size_t i = 0; i < fast.size(); ++i)
+        if (!SameBits(fast[i], plain[i]))
+            return ::testing::AssertionFailure() << name << "[" << i << "] = (" << Hex(fast[i].X) << ", "
+                                                 << Hex(fast[i].Y) << "), plain path (" << Hex(plain[i].X) << ", "
+                                                 << Hex(plain[i].Y) << ")";
+    return ::testing::AssertionSuccess();
+}
+
+// Runs Subdivide on the vectorised and on the plain path from the same
+// buffer contents and compares the error, WorkCount and both whole buffers,
+// so that a pass abandoned part way must have written the same entries.
+::testing::AssertionResult PathsAgree(const std::vector<TPoint>& corners, int32_t passes) {
+    const std::vector<TPointF> work = WorkPts, next = NextPts;
+    const TRunResult fast = RunPath(true, corners, passes, work, next);
+    const TRunResult plain = RunPath(false, corners, passes, work, next);
+    if (fast.error != plain.error)
+        return ::testing::AssertionFailure() << "error \"" << fast.error << "\", plain path \"" << plain.error << "\"";
+    if (fast.workCount != plain.workCount)
+        return ::testing::AssertionFailure() << "WorkCount " << fast.workCount << ", plain path " << plain.workCount;
+    if (auto r = SameBuffer("WorkPts", fast.work, plain.work); !r) return r;
+    return SameBuffer("NextPts", fast.next, plain.next);
+}
+
+// A polygon of the kind named by `shape`, with `n` corners.
+std::vector<TPoint> MakePolygon(int shape, int n, std::mt19937_64& rng) {
+    std::vector<TPoint> c(static_cast<size_t>(n));
+    auto any = [&](int64_t lo, int64_t hi) { return int32_t(lo + int64_t(rng() % uint64_t(hi - lo + 1))); };
+    // Per polygon, so that its edges stay short: which axis takes the large
+    // coordinates, and whether they are mirrored below zero.
+    const bool swapAxes = rng() & 1, mirror = rng() % 4 == 0;
+    for (int i = 0; i < n; ++i) {
+        switch (shape) {
+            case 0:  // snapped corners in and around the window, as the mouse makes them
+                c[i] = {any(-5, 65) * 10, any(-5, 60) * 10};
+                break;
+            case 1:  // a small polygon straddling zero: signs change, values pass near 0
+                c[i] = {any(-3, 3), any(-3, 3)};
+                break;
+            case 2:  // far from the origin, where ulps are large
+                c[i] = {any(-(1 << 29), 1 << 29), any(-(1 << 29), 1 << 29)};
+                break;
+            case 3:  // repeated and collinear corners: zero differences
+                c[i] = {i / 3 * 10, 150};
+                break;
+            case 4:  // any pixel of the window
+                c[i] = {any(0, 600), any(0, 560)};
+                break;
+            case 5:  // across 2^30 (and its mirror): points between two corners may
+                     // round to 2^30, and two such endpoints sum to 2^31
+                c[i] = {(mirror ? -1 : 1) * ((1 << 30) + any(-40, 8)), any(-3, 3)};
+                if (swapAxes) std::swap(c[i].X, c[i].Y);
+                break;
+            default:  // at the ends of the 32-bit range: overflow and range errors
+                c[i] = {(rng() & 1) ? INT32_MAX - any(0, 40) : INT32_MIN + any(0, 40), any(-2, 2)};
+                if (swapAxes) std::swap(c[i].X, c[i].Y);
+                break;
+        }
+    }
+    return c;
+}
+
+// Compares the vectorised path with the plain one; skipped where the
+// processor has only the plain one, and in the run that has the vectorised
+// path switched off, which would repeat the same comparison.
+class SubdivisionPaths : public PolygonStateTest {
+protected:
+    void SetUp() override {
+        PolygonStateTest::SetUp();
+        if (!VectorisedCutAvailable()) GTEST_SKIP() << "this processor has no AVX2 and FMA: only the plain path runs";
+        if (!vectorised_) GTEST_SKIP() << "the vectorised path is off for this run; the run with it on compares the two";
+    }
+    void TearDown() override {
+        SetVectorisedSubdivision(vectorised_);
+        PolygonStateTest::TearDown();
+    }
+    const bool vectorised_ = VectorisedSubdivisionInUse();
+};
+
+}  // namespace
+
+TEST_F(SubdivisionPaths, AgreeBitForBitOnManyPolygons) {
+    // Every shape at every pass count that fits, millions of edges in all;
+    // each run is compared whole, leftovers of earlier runs in the buffers
+    // included. About one coordinate in a thousand takes the exact fallback
+    // of the fast path, so thousands of those are compared too, and the
+    // shapes near +-2^30 and +-2^31 end many runs with an error part way
+    // through a pass.
+    std::mt19937_64 rng(77);
+    const char* shapes[] = {"snapped", "around zero", "far out", "repeated", "any pixel", "near 2^30", "range ends"};
+    for (int round = 0; round < 120; ++round) {
+        for (int shape = 0; shape < 7; ++shape) {
+            const int n = 2 + int(rng() % (round < 100 ? 40 : 3000));
+            const int32_t passes = int32_t(rng() % 12);
+            const std::vector<TPoint> corners = MakePolygon(shape, n, rng);
+            ASSERT_TRUE(PathsAgree(corners, passes))
+                << shapes[shape] << " polygon of " << n << " corners, " << passes << " passes, round " << round;
+        }
+    }
+}
+
+TEST_F(SubdivisionPaths, AgreeOnTheBenchmarkPolygons) {
+    std::vector<TPoint> ring(64), figure(8192);
+    for (int i = 0; i < 64; ++i) {
+        const double t = 2 * M_PI * i / 64;
+        ring[i] = {int32_t(std::lround(300 + 140 * std::cos(t))) / 10 * 10,
+                   int32_t(std::lround(300 + 140 * std::sin(t))) / 10 * 10};
+    }
+    for (int i = 0; i < 8192; ++i) {
+        const double t = 2 * M_PI * i / 8192;
+        figure[i] = {int32_t(std::lround(300 + 190 * std::sin(37 * t))) / 10 * 10,
+                     int32_t(std::lround(300 + 140 * std::sin(41 * t + 0.5))) / 10 * 10};
+    }
+    EXPECT_TRUE(PathsAgree({{100, 150}, {500, 150}, {500, 450}, {100, 450}}, 14)) << "frame, 14 passes";
+    EXPECT_TRUE(PathsAgree(ring, 10)) << "64 corners, 10 passes";
+    EXPECT_TRUE(PathsAgree(figure, 3)) << "8192 corners, 3 passes";
+}
+
+TEST_F(SubdivisionPaths, RaiseTheSameErrorAfterTheSameOutput) {
+    struct Row {
+        std::vector<TPoint> corners;
+        int32_t passes;
+        const char* guards;
+    };
+    const Row rows[] = {
+        {{{INT32_MAX, 0}, {INT32_MAX, 0}, {0, 0}, {10, 10}, {20, 20}, {30, 30}}, 1,
+         "midpoint sum overflows at the first edge"},
+        {{{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}, {INT32_MAX, 5}, {INT32_MAX, 6}, {50, 0}}, 1,
+         "overflow in the middle of a pass, after output was written"},
+        {{{INT32_MAX, 0}, {INT32_MAX - 1, 0}, {INT32_MAX, 1}, {INT32_MAX - 1, 1}, {0, 0}, {1, 1}}, 3,
+         "points beyond 2^31 - 1/2 after a pass: a range error in the next"},
+        {{{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}, {0, 0}, {5, 5}}, 4, "the far ends of the range"},
+        {{{0, 1073741804}, {0, 1073741830}}, 2,
+         "points in [2^30 - 1/2, 2^30) round to 2^30, and two of them sum to 2^31"},
+        {{{1073741804, 0}, {1073741830, 0}}, 2, "the same in x"},
+        {{{0, 0}, {10, 0}, {20, 0}, {1073741822, 0}, {1073741824, 0}, {1073741822, 0}, {30, 0}, {40, 0}}, 2,
+         "the same in the middle of a vectorised pass, after output was written"},
+        {{{0, -1073741804}, {0, -1073741830}}, 3, "the mirror below -2^30 fits"},
+        {{{0, 1073741823}, {0, 1073741823}, {0, 1073741824}, {0, 1073741824}}, 1, "2^30 - 1 and 2^30 exactly"},
+    };
+    for (const Row& r : rows) EXPECT_TRUE(PathsAgree(r.corners, r.passes)) << r.guards;
+}
+
+
+namespace {
+
+// What one pass left: the error it raised ("none" if it completed) and the
+// whole output, entries it did not write still holding the sentinel.
+struct TPassResult {
+    std::string error = "none";
+    std::vector<TPointF> next;
+};
+
+TPassResult RunOnePass(bool vectorised, const std::vector<TPointF>& work) {
+    const int32_t n = int32_t(work.size());
+    TPassResult r;
+    r.next.assign(2 * work.size(), TPointF{-1.25, -1.25});
+    try {
+        if (vectorised)
+            EXPECT_TRUE(CutPassVectorised(work.data(), r.next.data(), n));
+        else
+            CutPassPlain(work.data(), r.next.data(), n);
+    } catch (const CoreError& e) {
+        r.error = e.what();
+    }
+    return r;
+}
+
+::testing::AssertionResult PassesAgree(const std::vector<TPointF>& work) {
+    const TPassResult fast = RunOnePass(true, work);
+    const TPassResult plain = RunOnePass(false, work);
+    if (fast.error != plain.error)
+        return ::testing::AssertionFailure() << "error \"" << fast.error << "\", plain pass \"" << plain.error << "\"";
+    return SameBuffer("next", fast.next, plain.next);
+}
+
+// One coordinate of the kind named by `kind`, `sign` giving its side of 0
+// where the kind has a far-out magnitude.
+double AnyCoordinate(int kind, double sign, std::mt19937_64& rng) {
+    const auto steps = [&](int from, int to) { return double(from + int(rng() % uint64_t(to - from))); };
+    switch (kind) {
+        case 0:  // the window and around it, with fractions a pass makes
+            return steps(-50, 650) + steps(0, 64) / 64;
+        case 1:  // a few units below +-2^30 and a little above, in eighths:
+                 // [2^30 - 1/2, 2^30) rounds to 2^30
+            return sign * (0x1p30 + steps(-32, 8) / 8);
+        case 2:  // within a few units of +-2^31: the range test
+            return sign * (0x1p31 + steps(-32, 32) / 4);
+        case 3:  // zeros and tiny values
+            return (rng() & 1) ? sign * 0.0 : sign * std::ldexp(1.0, -int(rng() % 1074));
+        default: {  // any bit pattern: every exponent, NaNs and infinities
+            const uint64_t bits = rng();
+            double v;
+            std::memcpy(&v, &bits, sizeof v);
+            return v;
+        }
+    }
+}
+
+// n points whose first coordinate (the second, with the axes swapped) is of
+// the kind named by `kind`, now and then of another kind, and whose other
+// coordinate lies in the window; one side of 0 for the whole buffer, so
+// that neighbours lie close together as a pass leaves them.
+std::vector<TPointF> AnyPoints(int kind, size_t n, std::mt19937_64& rng) {
+    const bool swapAxes = rng() & 1;
+    const double sign = rng() % 4 == 0 ? -1.0 : 1.0;
+    std::vector<TPointF> work(n);
+    for (TPointF& p : work) {
+        p = {AnyCoordinate(rng() % 8 == 0 ? int(rng() % 5) : kind, sign, rng), AnyCoordinate(0, sign, rng)};
+        if (swapAxes) std::swap(p.X, p.Y);
+    }
+    return work;
+}
+
+}  // namespace
+
+TEST_F(SubdivisionPaths, OnePassAgreesOnAnyCoordinates) {
+    // A pass on points no polygon of integer corners reaches in one step:
+    // fractions of every depth, points just below 2^30 side by side, the
+    // ends of the 32-bit range, zeros, NaNs.
+    std::mt19937_64 rng(2024);
+    const char* kinds[] = {"window", "near 2^30", "near 2^31", "tiny", "any bits"};
+    for (int round = 0; round < 40000; ++round) {
+        const int kind = round % 5;
+        const std::vector<TPointF> work = AnyPoints(kind, 2 + rng() % 40, rng);
+        ASSERT_TRUE(PassesAgree(work)) << kinds[kind] << " points, " << work.size() << ", round " << round;
+    }
+}
+
+TEST_F(SubdivisionPaths, OnePassRefusesSumsThatMayOverflow) {
+    const double below = 0x1p30 - 0.5, justBelow = std::nextafter(0x1p30, 0.0);
+    struct Row {
+        std::vector<TPointF> work;
+        const char* guards;
+    };
+    // Neighbours a few units apart, as a pass leaves them, so that the
+    // vectorised pass takes the pair rather than handing it on for other
+    // reasons.
+    const double far = below - 6, inside = std::nextafter(below, 0.0);
+    const Row rows[] = {
+        {{{0, below}, {0, justBelow}, {0, far}, {0, far}, {0, far}, {0, far}},
+         "2^30 - 1/2 and just below 2^30 round to 2^30: the first sum is 2^31"},
+        {{{far, 0}, {far, 0}, {justBelow, 0}, {below, 0}, {far, 0}, {far, 0}, {far, 0}, {far, 0}},
+         "the same in x, in the second pair: the first pair's entries are written"},
+        {{{0, inside}, {0, inside}, {0, far}, {0, far}}, "just below the bound: no error"},
+        {{{0, -below}, {0, -justBelow}, {0, -far}, {0, -far}}, "the mirror rounds toward zero: no error"},
+    };
+    const char* errors[] = {"Integer overflow", "Integer overflow", "none", "none"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(PassesAgree(rows[i].work)) << rows[i].guards;
+        EXPECT_EQ(RunOnePass(true, rows[i].work).error, errors[i]) << rows[i].guards;
+    }
 }

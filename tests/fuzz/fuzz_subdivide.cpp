@@ -7,7 +7,11 @@
 // that fits PointCapacity (the corners themselves for passes < 1); the only
 // failures are "Range check error" and "Integer overflow", the two checked
 // errors that extreme coordinates can raise; a completed refresh lists and
-// saves exactly the rounded result.
+// saves exactly the rounded result. A subdivision alone runs on the
+// vectorised path and again on the plain one from the same buffers: both
+// must raise the same error after the same output, or give the same doubles.
+// LUMASK_PLAIN_SUBDIVISION in the environment switches the vectorised path
+// off for the whole run.
 //
 // Input: passes (4 bytes), flags (1 byte: refresh, circles), corner count
 // (3 bytes), then (x, y) pairs of 4 bytes each, repeated cyclically to fill
@@ -63,11 +67,15 @@ struct Fixture {
     const TPoint* corners = nullptr;
     const TPointF* work = nullptr;
     const TPointF* next = nullptr;
+    // The buffers' entries a run may write, before it and after the
+    // vectorised run, for the comparison with the plain one.
+    std::vector<TPointF> workBefore, nextBefore, workFast, nextFast;
 
     Fixture() {
         char tmpl[] = "/tmp/lumask-fuzz-XXXXXX";
         if (!mkdtemp(tmpl)) std::abort();
         dir = tmpl;
+        if (std::getenv("LUMASK_PLAIN_SUBDIVISION") != nullptr) SetVectorisedSubdivision(false);
         ResetToFrame(100, 150, 400, 300);
         corners = Corners.data();
         work = WorkPts.data();
@@ -82,6 +90,58 @@ struct Fixture {
 Fixture& F() {
     static Fixture f;
     return f;
+}
+
+// Runs `work` and returns the message of the checked error it raised, or ""
+// when it completed; any other failure stops the fuzzer.
+template <class Work>
+std::string Outcome(Work&& work, int32_t n, int32_t passes) {
+    try {
+        work();
+        return "";
+    } catch (const IntOverflowError& e) {
+        if (std::string(e.what()) != "Integer overflow") Fail("wrong overflow message", n, passes);
+        return e.what();
+    } catch (const RangeError& e) {
+        if (std::string(e.what()) != "Range check error") Fail("wrong range message", n, passes);
+        return e.what();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "unexpected failure: %s\n", e.what());
+        Fail("unexpected failure", n, passes);
+    }
+}
+
+void Save(const TPointArrayF& from, size_t count, std::vector<TPointF>& to) { to.assign(from.begin(), from.begin() + count); }
+void Restore(const std::vector<TPointF>& from, TPointArrayF& to) { std::copy(from.begin(), from.end(), to.begin()); }
+bool Same(const TPointArrayF& a, const std::vector<TPointF>& b) {
+    return std::memcmp(a.data(), b.data(), sizeof(TPointF) * b.size()) == 0;
+}
+
+// The subdivision on both paths from the same buffers: the plain run's
+// outcome, after checking that the vectorised run had the same.
+std::string SubdivideOnBothPaths(Fixture& f, int32_t n, int32_t passes) {
+    const auto subdivide = [&] { Subdivide(passes); };
+    if (!VectorisedSubdivisionInUse()) return Outcome(subdivide, n, passes);
+    // Entries beyond the largest count that fits are never written.
+    const size_t span = size_t(ExpectedCount(n, passes));
+    Save(WorkPts, span, f.workBefore);
+    Save(NextPts, span, f.nextBefore);
+    const std::string fast = Outcome(subdivide, n, passes);
+    const int32_t fastCount = WorkCount;
+    Save(WorkPts, span, f.workFast);
+    Save(NextPts, span, f.nextFast);
+
+    Restore(f.workBefore, WorkPts);
+    Restore(f.nextBefore, NextPts);
+    WorkCount = n;
+    SetVectorisedSubdivision(false);
+    const std::string plain = Outcome(subdivide, n, passes);
+    SetVectorisedSubdivision(true);
+    if (fast != plain) Fail("the vectorised and the plain path raise different errors", n, passes);
+    if (WorkCount != fastCount) Fail("the vectorised and the plain path leave different counts", n, passes);
+    if (!Same(WorkPts, f.workFast) || !Same(NextPts, f.nextFast))
+        Fail("the vectorised and the plain path leave different points", n, passes);
+    return plain;
 }
 
 }  // namespace
@@ -115,21 +175,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     TCanvas canvas(f.pixels.data(), CanvasWidth, CanvasHeight, CanvasStride);
     TResultList list;
-    bool completed = false;
-    try {
-        if (refresh)
-            RefreshResult(canvas, list, passes, circles, f.dir.string());
-        else if (n >= 2)  // the subdivision's precondition; the refresh tests it itself
-            Subdivide(passes);
-        completed = true;
-    } catch (const IntOverflowError& e) {
-        if (std::string(e.what()) != "Integer overflow") Fail("wrong overflow message", n, passes);
-    } catch (const RangeError& e) {
-        if (std::string(e.what()) != "Range check error") Fail("wrong range message", n, passes);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "unexpected failure: %s\n", e.what());
-        Fail("unexpected failure", n, passes);
-    }
+    bool completed = true;
+    if (refresh)
+        completed = Outcome([&] { RefreshResult(canvas, list, passes, circles, f.dir.string()); }, n, passes).empty();
+    else if (n >= 2)  // the subdivision's precondition; the refresh tests it itself
+        completed = SubdivideOnBothPaths(f, n, passes).empty();
 
     if (Corners.size() != size_t{PointCapacity} || WorkPts.size() != size_t{PointCapacity} ||
         NextPts.size() != size_t{PointCapacity} || Corners.data() != f.corners || WorkPts.data() != f.work ||

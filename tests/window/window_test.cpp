@@ -9,7 +9,7 @@
 
 #include "picking.h"
 #include "speedbutton.h"
-#include "../startup_curve.h"
+#include "startup_curve.h"
 #include "spinedit.h"
 #include "window_fixture.h"
 

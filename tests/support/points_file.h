@@ -1,25 +1,15 @@
-// Reading a points file, and the shape of a whole one: lines
+// Reading a points file (files.h), and the shape of a whole one: lines
 // "-?[0-9]+, -?[0-9]+", each ended by CR LF, and nothing else. A file cut
 // short anywhere fails this or has fewer lines than the refresh wrote.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
-#include <string>
 #include <string_view>
 
-namespace lumask {
+#include "files.h"
 
-// The file's bytes; empty when it cannot be read.
-inline std::string ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+namespace lumask {
 
 // The number of lines when every byte belongs to a whole line, else nothing.
 inline std::optional<int64_t> WholeLines(std::string_view text) {

@@ -1,0 +1,287 @@
+// The result list and its points file: the line format, the save with its
+// failures, and the system's text that the failures carry.
+#include "resultlist.h"
+
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "expect_error.h"
+#include "files.h"
+
+using namespace lumask;
+namespace fs = std::filesystem;
+
+TEST(PointLineFormatting, AgreesWithPrintf) {
+    std::mt19937_64 rng(5);
+    std::vector<int32_t> values = {0, 1, -1, 9, 10, 99, 100, 999, 1000, -999, -1000, INT32_MAX, INT32_MIN, 123456};
+    for (int i = 0; i < 3000; ++i) values.push_back(int32_t(rng() % 1200) - 100);
+    for (int i = 0; i < 500; ++i) values.push_back(int32_t(rng()));
+    TResultList list;
+    std::string want;
+    for (size_t i = 0; i + 1 < values.size(); ++i) {
+        list.AppendPoint(values[i], values[i + 1]);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%d, %d\r\n", values[i], values[i + 1]);
+        want += buf;
+    }
+    EXPECT_EQ(list.Text(), want);
+    ASSERT_EQ(list.Count(), int32_t(values.size() - 1));
+    EXPECT_EQ(list.Line(0), "0, 1");
+    EXPECT_EQ(list.Line(list.Count() - 1),
+              std::to_string(values[values.size() - 2]) + ", " + std::to_string(values.back()));
+}
+
+namespace {
+
+class PointsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        list_.AppendPoint(275, 150);
+        list_.AppendPoint(-10, 0);
+    }
+    static constexpr char Saved[] = "275, 150\r\n-10, 0\r\n";
+    TResultList list_;
+    TTempDir dir_;
+};
+
+// The save's error message, or "saved".
+std::string SaveOutcome(TResultList& list, const std::string& path) {
+    try {
+        list.SaveToFile(path);
+        return "saved";
+    } catch (const CoreError& e) {
+        return e.what();
+    }
+}
+
+// Runs `work` in a forked child and returns the text it returned; what the
+// child changes in its own process (limits, user ids, umask) stays there.
+std::string InChild(const std::function<std::string()>& work) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    const pid_t pid = fork();
+    if (pid < 0) return "no fork";
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string what = work();
+        (void)!write(fds[1], what.data(), what.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[256];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return out;
+}
+
+// The user and group nobody, whom the child of AsUnprivilegedUser becomes
+// when the tests run as root.
+constexpr uid_t Nobody = 65534;
+constexpr char NoUnprivilegedUser[] = "cannot become an unprivileged user";
+
+// Runs `work` in a child as a user other than root: nobody when the tests
+// run as root, else the user running them. Files it must write belong to
+// that user (OwnedByChild).
+std::string AsUnprivilegedUser(const std::function<std::string()>& work) {
+    return InChild([&]() -> std::string {
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setresgid(Nobody, Nobody, Nobody) != 0 || setresuid(Nobody, Nobody, Nobody) != 0))
+            return NoUnprivilegedUser;
+        umask(022);
+        return work();
+    });
+}
+
+void OwnedByChild(const fs::path& p) {
+    if (geteuid() == 0) {
+        ASSERT_EQ(lchown(p.c_str(), Nobody, Nobody), 0) << p;
+    }
+}
+
+}  // namespace
+
+TEST_F(PointsFile, NewFileGetsOrdinaryPermissionsUnderTheUmask) {
+    for (const mode_t mask : {022, 027}) {
+        fs::remove(dir_.file());
+        const mode_t old = umask(mask);
+        list_.SaveToFile(dir_.file().string());
+        umask(old);
+        EXPECT_EQ(ReadWholeFile(dir_.file()), Saved);
+        EXPECT_EQ(ModeOf(dir_.file()), 0666 & ~mask) << "umask " << std::oct << mask;
+        EXPECT_EQ(DirEntries(dir_.path()), std::vector<std::string>{"zzzLumask.txt"});
+    }
+}
+
+TEST_F(PointsFile, ReplacedFileKeepsItsPermissionBits) {
+    for (const mode_t mode : {0600, 0640, 0604, 0444}) {
+        // Root may write any file, a write-protected one included.
+        if (mode == 0444 && geteuid() != 0) continue;
+        WriteWholeFile(dir_.file(), "a much longer previous content\r\n");
+        fs::permissions(dir_.file(), fs::perms(mode));
+        const mode_t old = umask(022);
+        const std::string outcome = SaveOutcome(list_, dir_.file().string());
+        umask(old);
+        EXPECT_EQ(outcome, "saved") << std::oct << mode;
+        EXPECT_EQ(ReadWholeFile(dir_.file()), Saved);
+        EXPECT_EQ(ModeOf(dir_.file()), mode) << "mode " << std::oct << mode;
+        EXPECT_EQ(DirEntries(dir_.path()), std::vector<std::string>{"zzzLumask.txt"});
+    }
+}
+
+TEST_F(PointsFile, AsAnotherUserAReadOnlyFileIsRefusedAndKeptByteForByte) {
+    // The directory lets the child create and rename files, so only the
+    // file's own permission can stop the save.
+    fs::permissions(dir_.path(), fs::perms::all);
+    const std::string previous = "1, 2\r\n3, 4\r\n";
+    const fs::path real = dir_.path() / "real.txt";
+    WriteWholeFile(real, previous);
+    fs::permissions(real, fs::perms(0444));
+    OwnedByChild(real);
+    const fs::path link = dir_.path() / "link" / "zzzLumask.txt";
+    fs::create_directory(link.parent_path());
+    fs::permissions(link.parent_path(), fs::perms::all);
+    fs::create_symlink("../real.txt", link);
+
+    for (const fs::path& path : {link, real}) {
+        const std::string outcome = AsUnprivilegedUser([&] { return SaveOutcome(list_, path.string()); });
+        if (outcome == NoUnprivilegedUser) GTEST_SKIP() << "no unprivileged user to run the save as";
+        EXPECT_EQ(outcome, "Cannot create file \"" + path.string() + "\". Permission denied") << "the path as given";
+        EXPECT_EQ(ReadWholeFile(real), previous);
+        EXPECT_EQ(ModeOf(real), 0444u);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(DirEntries(dir_.path()), (std::vector<std::string>{"link", "real.txt"})) << "temporary file left";
+    }
+}
+
+TEST_F(PointsFile, AsAnotherUserAWritableFileIsReplacedAndKeepsItsMode) {
+    fs::permissions(dir_.path(), fs::perms::all);
+    WriteWholeFile(dir_.file(), "previous\r\n");
+    fs::permissions(dir_.file(), fs::perms(0600));
+    OwnedByChild(dir_.file());
+    const std::string outcome = AsUnprivilegedUser([&] { return SaveOutcome(list_, dir_.file().string()); });
+    if (outcome == NoUnprivilegedUser) GTEST_SKIP() << "no unprivileged user to run the save as";
+    EXPECT_EQ(outcome, "saved");
+    EXPECT_EQ(ReadWholeFile(dir_.file()), Saved);
+    EXPECT_EQ(ModeOf(dir_.file()), 0600u);
+    EXPECT_EQ(DirEntries(dir_.path()), std::vector<std::string>{"zzzLumask.txt"});
+}
+
+TEST_F(PointsFile, ALinkInThePlaceOfTheFileIsFollowed) {
+    struct Row {
+        const char* link;    // the contents of zzzLumask.txt, a symbolic link
+        const char* target;  // the file it leads to, in the directory "real"
+        bool exists;
+        const char* guards;
+    };
+    const Row rows[] = {
+        {"real/points.txt", "points.txt", true, "a relative link is read from the link's directory"},
+        {"<abs>/real/points.txt", "points.txt", true, "an absolute link"},
+        {"real/hop", "points.txt", true, "a chain of links: real/hop leads to points.txt"},
+        {"real/new.txt", "new.txt", false, "a dangling link creates its target"},
+    };
+    for (const Row& r : rows) {
+        fs::remove_all(dir_.path() / "real");
+        fs::remove(dir_.file());
+        const fs::path real = dir_.path() / "real";
+        fs::create_directory(real);
+        fs::create_symlink("points.txt", real / "hop");
+        if (r.exists) {
+            WriteWholeFile(real / r.target, "previous\r\n");
+            fs::permissions(real / r.target, fs::perms(0640));
+        }
+        std::string contents = r.link;
+        if (contents.starts_with("<abs>")) contents = dir_.path().string() + contents.substr(5);
+        fs::create_symlink(contents, dir_.file());
+
+        const mode_t old = umask(022);
+        list_.SaveToFile(dir_.file().string());
+        umask(old);
+        EXPECT_EQ(ReadWholeFile(real / r.target), Saved) << r.guards;
+        EXPECT_EQ(ModeOf(real / r.target), r.exists ? 0640u : 0644u) << r.guards;
+        ASSERT_TRUE(fs::is_symlink(dir_.file())) << r.guards;
+        EXPECT_EQ(fs::read_symlink(dir_.file()), contents) << r.guards;
+        EXPECT_TRUE(fs::is_symlink(real / "hop")) << r.guards;
+        EXPECT_EQ(DirEntries(dir_.path()), (std::vector<std::string>{"real", "zzzLumask.txt"})) << r.guards;
+        const std::vector<std::string> inReal =
+            r.exists ? std::vector<std::string>{"hop", "points.txt"} : std::vector<std::string>{"hop", "new.txt"};
+        EXPECT_EQ(DirEntries(real), inReal) << r.guards << ": the temporary file goes beside the target";
+    }
+}
+
+TEST_F(PointsFile, MissingDirectoryCannotBeCreated) {
+    const std::string path = (dir_.path() / "gone" / "zzzLumask.txt").string();
+    EXPECT_TRUE(Throws<FileCreateError>([&] { list_.SaveToFile(path); },
+                                        "Cannot create file \"" + path + "\". No such file or directory"));
+}
+
+TEST_F(PointsFile, DirectoryInThePlaceOfTheFileCannotBeCreated) {
+    fs::create_directory(dir_.file());
+    EXPECT_TRUE(Throws<FileCreateError>([&] { list_.SaveToFile(dir_.file().string()); },
+                                        "Cannot create file \"" + dir_.file().string() + "\". Is a directory"));
+    EXPECT_TRUE(fs::is_directory(dir_.file()));
+    EXPECT_EQ(DirEntries(dir_.path()), std::vector<std::string>{"zzzLumask.txt"}) << "temporary file left";
+}
+
+TEST_F(PointsFile, WriteFailureKeepsThePreviousFileWhole) {
+    const std::string previous = "1, 2\r\n3, 4\r\n";
+    WriteWholeFile(dir_.file(), previous);
+    TResultList big;
+    for (int i = 0; i < 1000; ++i) big.AppendPoint(i, -i);
+
+    // With SIGXFSZ ignored the write past the child's file-size limit fails
+    // with EFBIG instead of killing the process.
+    const std::string outcome = InChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit lim{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        return SaveOutcome(big, dir_.file().string());
+    });
+    EXPECT_EQ(outcome, "Stream write error");
+    EXPECT_EQ(ReadWholeFile(dir_.file()), previous);
+    EXPECT_EQ(DirEntries(dir_.path()), std::vector<std::string>{"zzzLumask.txt"}) << "temporary file left";
+}
+
+TEST(SystemErrorText, IsTheSystemsDescriptionTrimmed) {
+    EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory");
+    EXPECT_EQ(SystemErrorText(EACCES), "Permission denied");
+    EXPECT_EQ(SystemErrorText(EISDIR), "Is a directory");
+}
+
+TEST(SystemErrorText, TrimsTrailingBlanksBreaksAndFullStops) {
+    struct Row {
+        const char* text;
+        const char* expected;
+    };
+    // The system's own texts carry no such tail here, so the rule is
+    // checked on its own.
+    const Row rows[] = {
+        {"Permission denied.", "Permission denied"},
+        {"Access is denied.\r\n", "Access is denied"},
+        {"The disk is full. \r\n", "The disk is full"},
+        {"Broken pipe ...\n\n", "Broken pipe"},
+        {"Mixed . \r. \n", "Mixed"},
+        {"Keeps a.b, inner stops. And blanks", "Keeps a.b, inner stops. And blanks"},
+        {"  leading blanks stay", "  leading blanks stay"},
+        {"tabs are not blanks\t", "tabs are not blanks\t"},
+        {". \r\n", ""},
+        {"", ""},
+    };
+    for (const Row& r : rows) EXPECT_EQ(TrimTrailingBlanksAndStops(r.text), r.expected) << "from \"" << r.text << "\"";
+}

@@ -1,0 +1,66 @@
+// Temporary directories and whole-file reads and writes for the tests.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumask {
+
+// A fresh directory under /tmp, removed with everything in it at the end.
+class TTempDir {
+public:
+    TTempDir() {
+        char tmpl[] = "/tmp/lumask-test-XXXXXX";
+        if (mkdtemp(tmpl) == nullptr) std::abort();
+        path_ = tmpl;
+    }
+    ~TTempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // The points file's place in it.
+    std::filesystem::path file() const { return path_ / "zzzLumask.txt"; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The file's bytes; empty when it cannot be read.
+inline std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The names in a directory, sorted.
+inline std::vector<std::string> DirEntries(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The permission bits of the file a path leads to; all ones when it has none.
+inline mode_t ModeOf(const std::filesystem::path& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+}  // namespace lumask
