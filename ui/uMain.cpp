@@ -334,9 +334,7 @@ void TfrmMain::ComposeScene(const QRegion& shown) {
     QString saveError;
     try {
         FormPaint();
-    } catch (const FileCreateError& e) {
-        saveError = e.what();
-    } catch (const StreamWriteError& e) {
+    } catch (const FileError& e) {
         saveError = e.what();
     }
     // A failed save is the refresh's last step: the scene is complete. The
