@@ -227,15 +227,30 @@ void TCanvas::Attach(uint32_t* bits, int width, int height, int stridePixels) {
     stride_ = stridePixels;
 }
 
+TPixelBox TPixelBox::United(const TPixelBox& b) const {
+    if (Empty()) return b;
+    if (b.Empty()) return *this;
+    return {std::min(left, b.left), std::min(top, b.top), std::max(right, b.right), std::max(bottom, b.bottom)};
+}
+
 void TCanvas::Fill(TColor c) {
     for (int y = 0; y < height_; ++y) std::fill_n(bits_ + int64_t(y) * stride_, width_, c);
+    if (width_ > 0 && height_ > 0) Damaged(0, 0, width_ - 1, height_ - 1);
+}
+
+void TCanvas::FillBox(TPixelBox box, TColor c) {
+    const int64_t x0 = std::max<int64_t>(box.left, 0), x1 = std::min<int64_t>(box.right, width_);
+    const int64_t y0 = std::max<int64_t>(box.top, 0), y1 = std::min<int64_t>(box.bottom, height_);
+    if (x0 >= x1 || y0 >= y1) return;
+    for (int64_t y = y0; y < y1; ++y) std::fill_n(bits_ + y * stride_ + x0, x1 - x0, c);
+    Damaged(x0, y0, x1 - 1, y1 - 1);
 }
 
 namespace {
 
 // Every line that LineTo's one-step case does not take; out of line so
 // that that case needs no stack frame.
-[[gnu::noinline]] void LineGeneral(const TCanvas& c, TPoint from, int32_t x, int32_t y) {
+[[gnu::noinline]] void LineGeneral(TCanvas& c, TPoint from, int32_t x, int32_t y) {
     const int64_t dx = int64_t(x) - from.X;
     const int64_t dy = int64_t(y) - from.Y;
     const int penWidth = c.PenWidth();
@@ -249,6 +264,13 @@ namespace {
     // the stamp, inside the buffer means every stamp is.
     const int64_t before = PenBefore(penWidth);
     const int64_t after = PenAfter(penWidth);
+    // Every stamp lies in the box of both end points grown by the stamp.
+    const int64_t boxX0 = std::max<int64_t>(std::min<int64_t>(from.X, x) - before, 0);
+    const int64_t boxY0 = std::max<int64_t>(std::min<int64_t>(from.Y, y) - before, 0);
+    const int64_t boxX1 = std::min<int64_t>(std::max<int64_t>(from.X, x) + after, c.Width() - 1);
+    const int64_t boxY1 = std::min<int64_t>(std::max<int64_t>(from.Y, y) + after, c.Height() - 1);
+    if (boxX0 > boxX1 || boxY0 > boxY1) return;
+    c.Damaged(boxX0, boxY0, boxX1, boxY1);
     const bool inside = penWidth <= 2 && std::min<int64_t>(from.X, x) - before >= 0 &&
                         std::min<int64_t>(from.Y, y) - before >= 0 &&
                         std::max<int64_t>(from.X, x) + after < c.Width() &&
@@ -293,6 +315,7 @@ void TCanvas::LineTo(int32_t x, int32_t y) {
             p[stride] = c;
             p[stride + 1] = c;
         }
+        Damaged(from.X, from.Y, int64_t(from.X) + after, int64_t(from.Y) + after);
         return;
     }
     LineGeneral(*this, from, x, y);
@@ -308,6 +331,7 @@ void TCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom
     const int64_t y0 = std::max<int64_t>(t, 0);
     const int64_t y1 = std::min<int64_t>(b - 1, v.height - 1);
     if (x0 > x1 || y0 > y1) return;
+    Damaged(x0, y0, x1, y1);
 
     // The pen runs w pixels thick inward from each edge; the brush fills
     // columns l+w .. r-1-w of rows t+w .. b-1-w, if any. A box that is all
@@ -337,7 +361,7 @@ namespace {
 
 // Any ellipse that the vertex-circle case does not take; out of line so
 // that that case needs no stack frame.
-[[gnu::noinline]] void EllipseGeneral(const TCanvas& c, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+[[gnu::noinline]] void EllipseGeneral(TCanvas& c, int32_t left, int32_t top, int32_t right, int32_t bottom) {
     int64_t l = left, t = top, r = right, b = bottom;
     if (c.Width() == 0 || !Normalise(l, t, r, b)) return;
     const TView v{c.Bits(), c.Width(), c.Height(), c.Stride()};
@@ -345,6 +369,7 @@ namespace {
     const int64_t y0 = std::max<int64_t>(t, 0);
     const int64_t y1 = std::min<int64_t>(b - 1, v.height - 1);
     if (y0 > y1 || l >= v.width || r <= 0) return;
+    c.Damaged(std::max<int64_t>(l, 0), y0, std::min<int64_t>(r - 1, v.width - 1), y1);
     const TEllipse e{l, t, uint64_t(r - l), uint64_t(b - t)};
     // The pen covers the inside pixels that have an outside pixel within w
     // steps left, right, up or down (for w = 1: an outside 4-neighbour); the
@@ -398,6 +423,7 @@ void TCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) 
         p += stride;
         p[1] = pen;
         p[2] = pen;
+        Damaged(left, top, int64_t(left) + 3, int64_t(top) + 3);
         return;
     }
     EllipseGeneral(*this, left, top, right, bottom);

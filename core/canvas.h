@@ -33,6 +33,11 @@
 //        .##.
 //
 // Pen, brush and current position persist across calls and across Attach.
+//
+// The canvas also keeps its damage: a box holding every pixel written since
+// ResetDamage (it may hold more). A picture that is drawn again and again
+// need only clear what it drew the last time, and only that part of it
+// can differ from the picture before.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +59,19 @@ inline constexpr TColor clBlue = Rgb(0, 0, 255);
 inline constexpr TColor clRed = Rgb(255, 0, 0);
 inline constexpr TColor clGreen = Rgb(0, 128, 0);
 inline constexpr TColor clWhite = Rgb(255, 255, 255);
+
+// Columns left .. right-1 and rows top .. bottom-1; empty when either range is.
+struct TPixelBox {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+
+    bool Empty() const { return left >= right || top >= bottom; }
+    // The smallest box holding both.
+    TPixelBox United(const TPixelBox& b) const;
+    friend bool operator==(const TPixelBox&, const TPixelBox&) = default;
+};
 
 class TCanvas {
 public:
@@ -83,8 +101,10 @@ public:
     void Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void SetPixel(int32_t x, int32_t y, TColor c) {
-        if (x >= 0 && y >= 0 && x < width_ && y < height_)
+        if (x >= 0 && y >= 0 && x < width_ && y < height_) {
             bits_[static_cast<int64_t>(y) * stride_ + x] = c;
+            Damaged(x, y, x, y);
+        }
     }
     // Reads a pixel; outside the buffer gives 0.
     TColor Pixel(int32_t x, int32_t y) const {
@@ -93,6 +113,22 @@ public:
         return 0;
     }
     void Fill(TColor c);
+    // Fills the box, clipped, with c; uses and changes no drawing state.
+    void FillBox(TPixelBox box, TColor c);
+
+    TPixelBox Damage() const { return damage_; }
+    void ResetDamage() { damage_ = {}; }
+    // Adds the pixels x0 .. x1, y0 .. y1 (inside the buffer) to the damage.
+    void Damaged(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+        if (damage_.Empty()) {
+            damage_ = {int32_t(x0), int32_t(y0), int32_t(x1 + 1), int32_t(y1 + 1)};
+            return;
+        }
+        if (x0 < damage_.left) damage_.left = int32_t(x0);
+        if (y0 < damage_.top) damage_.top = int32_t(y0);
+        if (x1 >= damage_.right) damage_.right = int32_t(x1 + 1);
+        if (y1 >= damage_.bottom) damage_.bottom = int32_t(y1 + 1);
+    }
 
 private:
     uint32_t* bits_ = nullptr;
@@ -103,6 +139,7 @@ private:
     int penWidth_ = 1;
     TColor brushColor_ = clWhite;
     TPoint pos_;
+    TPixelBox damage_;
 };
 
 }  // namespace lumask

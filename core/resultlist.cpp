@@ -16,13 +16,15 @@ namespace lumask {
 
 void TResultList::Clear() {
     text_.clear();
-    starts_.clear();
+    count_ = 0;
+    indexed_ = false;
 }
 
 void TResultList::Append(std::string_view line) {
-    starts_.push_back(static_cast<uint32_t>(text_.size()));
     text_.append(line);
     text_.append("\r\n");
+    ++count_;
+    indexed_ = false;
 }
 
 namespace {
@@ -90,7 +92,8 @@ void TResultList::AppendPoint(int32_t x, int32_t y) {
         std::memcpy(p, "\r\n", 2);
         length = static_cast<size_t>(p + 2 - buf);
     }
-    starts_.push_back(static_cast<uint32_t>(text_.size()));
+    ++count_;
+    indexed_ = false;
     // "x, y" with x and y of one to three digits: 6 to 10 characters.
     switch (length) {
         case 10: AppendFixed<10>(text_, buf); break;
@@ -103,9 +106,20 @@ void TResultList::AppendPoint(int32_t x, int32_t y) {
 }
 
 std::string_view TResultList::Line(int32_t i) const {
-    CheckIndex(i, starts_.size());
-    const size_t begin = starts_[i];
-    const size_t end = (static_cast<size_t>(i) + 1 < starts_.size() ? starts_[i + 1] : text_.size()) - 2;
+    CheckIndex(i, size_t(count_));
+    if (!indexed_) {
+        starts_.clear();
+        // Every line ends with CR LF, and no line holds a line break.
+        for (size_t at = 0; at < text_.size();) {
+            starts_.push_back(uint32_t(at));
+            const size_t end = text_.find('\n', at);
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        indexed_ = true;
+    }
+    const size_t begin = starts_[size_t(i)];
+    const size_t end = (size_t(i) + 1 < starts_.size() ? starts_[size_t(i) + 1] : text_.size()) - 2;
     return std::string_view(text_).substr(begin, end - begin);
 }
 

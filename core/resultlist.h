@@ -38,11 +38,12 @@ public:
 class TResultList {
 public:
     void Clear();
+    // `line` holds no line break.
     void Append(std::string_view line);
     // Appends the line "%d, %d".
     void AppendPoint(int32_t x, int32_t y);
 
-    int32_t Count() const { return static_cast<int32_t>(starts_.size()); }
+    int32_t Count() const { return count_; }
     std::string_view Line(int32_t i) const;
     // Every line followed by CR LF: exactly the bytes of the saved file.
     const std::string& Text() const { return text_; }
@@ -62,7 +63,11 @@ public:
 
 private:
     std::string text_;
-    std::vector<uint32_t> starts_;
+    int32_t count_ = 0;
+    // Where each line starts, found when a line is first asked for: the
+    // refresh only appends and saves, and need not write them.
+    mutable std::vector<uint32_t> starts_;
+    mutable bool indexed_ = true;
     // Names formed by a save; they keep their storage, so that a save
     // allocates nothing once they have grown to the path's length.
     std::string path_;    // the points file's path in a directory

@@ -742,3 +742,41 @@ TEST(CanvasFastPaths, RectanglesWithPenAndBrushOfOneColourFollowTheRule) {
         ASSERT_TRUE(got.GuardsIntact()) << box;
     }
 }
+
+// The damage holds every pixel a drawing wrote, for every operation and pen,
+// also where the drawing is clipped: a picture cleared by its damage alone
+// must come back to its background.
+TEST(CanvasDamage, HoldsEveryWrittenPixel) {
+    std::mt19937 rng(2024);
+    TPicture pic(40, 30);
+    TCanvas c(pic.Bits(), pic.Width(), pic.Height(), pic.Stride());
+    c.SetBrushColor(Brush);
+    const auto coord = [&](int range) { return int32_t(int(rng() % uint32_t(2 * range)) - range / 2); };
+    for (int i = 0; i < 4000; ++i) {
+        c.ResetDamage();
+        c.SetPenColor(i % 3 ? Pen : Brush);
+        c.SetPenWidth(1 + int(rng() % 4));
+        const int32_t x0 = coord(60), y0 = coord(50), x1 = coord(60), y1 = coord(50);
+        switch (rng() % 5) {
+            case 0: c.MoveTo(x0, y0); c.LineTo(x1, y1); break;
+            case 1: c.MoveTo(x0, y0); c.LineTo(x0 + int32_t(rng() % 3) - 1, y0 + int32_t(rng() % 3) - 1); break;
+            case 2: c.Rectangle(x0, y0, x1, y1); break;
+            case 3: c.Ellipse(x0, y0, x1, y1); break;
+            default: c.Ellipse(x0, y0, x0 + 4, y0 + 4); break;
+        }
+        const TPixelBox d = c.Damage();
+        for (int y = 0; y < pic.Height(); ++y)
+            for (int x = 0; x < pic.Width(); ++x) {
+                const bool inside = x >= d.left && x < d.right && y >= d.top && y < d.bottom;
+                ASSERT_TRUE(inside || pic.At(x, y) == Back) << "drawing " << i << " wrote (" << x << ", " << y << ")";
+            }
+        EXPECT_TRUE(d.Empty() || (d.left >= 0 && d.top >= 0 && d.right <= pic.Width() && d.bottom <= pic.Height()));
+        c.FillBox(d, Back);
+    }
+    EXPECT_TRUE(pic.GuardsIntact());
+    c.ResetDamage();
+    c.SetPixel(-1, 3, Pen);
+    c.MoveTo(-10, -10);
+    c.LineTo(-20, 50);
+    EXPECT_TRUE(c.Damage().Empty()) << "nothing drawn, nothing damaged";
+}

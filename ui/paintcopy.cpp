@@ -11,23 +11,31 @@ namespace lumask {
 
 namespace {
 
-bool CopyRows(const TPaintTarget& target, const QImage& image, const QRegion& region) {
-    if (!target.device || target.device->devType() != QInternal::Image) return false;
-    QImage& to = *static_cast<QImage*>(target.device);
-    // An opaque RGB32 pixel is the same word in premultiplied ARGB32.
+// The target as an image that takes the picture's rows as they are: the same
+// pixel words at scale 1. An opaque RGB32 pixel is the same word in
+// premultiplied ARGB32.
+QImage* RowTarget(const TPaintTarget& target, const QImage& image) {
+    if (!target.device || target.device->devType() != QInternal::Image) return nullptr;
+    QImage* to = static_cast<QImage*>(target.device);
     const bool sameWords =
-        to.format() == QImage::Format_RGB32 || to.format() == QImage::Format_ARGB32_Premultiplied;
-    if (!sameWords || image.format() != QImage::Format_RGB32 || to.devicePixelRatio() != 1.0 ||
+        to->format() == QImage::Format_RGB32 || to->format() == QImage::Format_ARGB32_Premultiplied;
+    if (!sameWords || image.format() != QImage::Format_RGB32 || to->devicePixelRatio() != 1.0 ||
         image.devicePixelRatio() != 1.0)
-        return false;
+        return nullptr;
+    return to;
+}
 
+bool CopyRows(const TPaintTarget& target, const QImage& image, const QRegion& region, QRect within = {}) {
+    QImage* to = RowTarget(target, image);
+    if (!to) return false;
     const QPoint at = target.origin;
+    const QRect limit = image.rect() & to->rect().translated(-at) & (within.isNull() ? image.rect() : within);
     for (const QRect& r : region) {
-        const QRect from = r & image.rect() & to.rect().translated(-at);
+        const QRect from = r & limit;
         if (from.isEmpty()) continue;
         const size_t bytes = size_t(from.width()) * 4;
         for (int y = from.top(); y <= from.bottom(); ++y)
-            std::memcpy(to.scanLine(y + at.y()) + qsizetype(from.left() + at.x()) * 4,
+            std::memcpy(to->scanLine(y + at.y()) + qsizetype(from.left() + at.x()) * 4,
                         image.constScanLine(y) + qsizetype(from.left()) * 4, bytes);
     }
     return true;
@@ -40,6 +48,26 @@ void PaintImage(QWidget* widget, const TPaintTarget& target, const QImage& image
     QPainter painter(widget);
     painter.setClipRegion(region);
     painter.drawImage(0, 0, image);
+}
+
+bool TPartialPaint::Holds(const TPaintTarget& target) const {
+    const auto* to = target.device && target.device->devType() == QInternal::Image
+                         ? static_cast<const QImage*>(target.device)
+                         : nullptr;
+    return m_known && to && to->constBits() == m_bits && to->size() == m_size && to->bytesPerLine() == m_stride;
+}
+
+void TPartialPaint::Remember(const TPaintTarget& target, const QImage& image) {
+    const QImage* to = RowTarget(target, image);
+    m_known = to != nullptr;
+    m_bits = to ? to->constBits() : nullptr;
+    m_size = to ? to->size() : QSize();
+    m_stride = to ? to->bytesPerLine() : 0;
+}
+
+void TPartialPaint::CopyWithin(const TPaintTarget& target, const QImage& image, const QRegion& region,
+                               QRect within) {
+    if (!within.isEmpty()) CopyRows(target, image, region, within);
 }
 
 bool TCachedFace::Fits(const QWidget* widget) const {

@@ -27,6 +27,36 @@ struct TPaintTarget {
 // helper threads. Anything else goes through a QPainter.
 void PaintImage(QWidget* widget, const TPaintTarget& target, const QImage& image, const QRegion& region);
 
+// Paints a picture that changes only in parts: all of `region` where the
+// target may not hold the last picture painted (the first paint, a new
+// backing store, one the rows cannot be copied into, or after Invalidate),
+// else only its parts inside the rectangles in which the picture may have
+// changed since.
+class TPartialPaint {
+public:
+    void Invalidate() { m_known = false; }
+    template <class Rects>
+    void Paint(QWidget* widget, const TPaintTarget& target, const QImage& image, const QRegion& region,
+               const Rects& changed) {
+        if (!Holds(target)) {
+            PaintImage(widget, target, image, region);
+            Remember(target, image);
+            return;
+        }
+        for (const QRect& r : changed) CopyWithin(target, image, region, r);
+    }
+
+private:
+    bool Holds(const TPaintTarget& target) const;
+    void Remember(const TPaintTarget& target, const QImage& image);
+    static void CopyWithin(const TPaintTarget& target, const QImage& image, const QRegion& region, QRect within);
+
+    bool m_known = false;
+    const void* m_bits = nullptr;
+    QSize m_size;
+    qsizetype m_stride = 0;
+};
+
 // A widget's own picture kept between paints, so that a paint of the window
 // around it costs the widget one copy; the widget draws it again only after
 // a change of what it shows (Invalidate), or of its size or scale.

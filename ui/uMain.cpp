@@ -50,6 +50,10 @@ int32_t FloorCoord(qreal v) {
 
 QPoint FloorPoint(QPointF p) { return QPoint(FloorCoord(p.x()), FloorCoord(p.y())); }
 
+QRect ToRect(const TPixelBox& b) {
+    return b.Empty() ? QRect() : QRect(b.left, b.top, b.right - b.left, b.bottom - b.top);
+}
+
 TShiftState ShiftOf(const QMouseEvent* e) {
     TShiftState s = 0;
     const Qt::KeyboardModifiers m = e->modifiers();
@@ -276,9 +280,11 @@ void TfrmMain::cmdLumaskClick() {
     if (m_front.isNull()) return;
     m_canvas.Attach(reinterpret_cast<uint32_t*>(m_front.bits()), m_front.width(), m_front.height(),
                     static_cast<int>(m_front.bytesPerLine() / 4));
+    m_canvas.ResetDamage();
     struct ShowAnyway {
         TfrmMain* self;
         ~ShowAnyway() {
+            self->m_frontDamage = self->m_frontDamage.United(self->m_canvas.Damage());
             self->m_showOnly = true;
             self->update(self->m_sceneRegion);
         }
@@ -289,10 +295,15 @@ void TfrmMain::cmdLumaskClick() {
 void TfrmMain::chkPolylineClick() { RequestRepaint(); }
 void TfrmMain::chkVerticesClick() { RequestRepaint(); }
 
-void TfrmMain::showEvent(QShowEvent*) { m_placement->Begin(); }
+void TfrmMain::showEvent(QShowEvent*) {
+    m_present.Invalidate();
+    m_placement->Begin();
+}
 
 void TfrmMain::paintEvent(QPaintEvent* event) {
-    if (!m_showOnly) {
+    if (m_showOnly) {
+        m_present.Invalidate();  // the compute button drew over the picture
+    } else {
         m_inPaint = true;
         try {
             ComposeScene(event->region());
@@ -303,7 +314,23 @@ void TfrmMain::paintEvent(QPaintEvent* event) {
         m_inPaint = false;
     }
     m_showOnly = false;
-    PaintImage(this, PaintTarget(), m_front, event->region());
+    // The picture goes on screen where it changed, and where the labels and
+    // toggles, which paint over it next, stand now or stood at the last paint.
+    const std::array<QRect, 5> overlays = OverlayRects();
+    std::array<QRect, 11> changed{ToRect(m_changed)};
+    std::copy(overlays.begin(), overlays.end(), changed.begin() + 1);
+    std::copy(m_overlaysPainted.begin(), m_overlaysPainted.end(), changed.begin() + 6);
+    m_present.Paint(this, PaintTarget(), m_front, event->region(), changed);
+    m_overlaysPainted = overlays;
+    m_changed = {};
+}
+
+std::array<QRect, 5> TfrmMain::OverlayRects() const {
+    std::array<QRect, 5> rects;
+    const QWidget* overlays[] = {lblInfo1, lblInfo2, Label1, btnEditMode, btnNewMode};
+    for (size_t i = 0; i < rects.size(); ++i)
+        if (overlays[i]->isVisibleTo(this)) rects[i] = overlays[i]->geometry();
+    return rects;
 }
 
 namespace {
@@ -323,27 +350,44 @@ void CopyRect(const QImage& from, QImage& to, QRect r) {
 void TfrmMain::ComposeScene() { ComposeScene(m_sceneRegion); }
 
 void TfrmMain::ComposeScene(const QRegion& shown) {
-    if (m_back.size() != size()) m_back = QImage(size(), QImage::Format_RGB32);
+    const TColor window = palette().color(QPalette::Window).rgb();
+    if (m_back.size() != size()) {
+        m_back = QImage(size(), QImage::Format_RGB32);
+        m_backDamage = {0, 0, width(), height()};
+    }
     if (m_front.size() != size()) {
         m_front = QImage(size(), QImage::Format_RGB32);
-        m_front.fill(palette().color(QPalette::Window));
+        m_front.fill(window);
+        m_frontDamage = {};
+        m_present.Invalidate();
     }
+    // Only what the image held besides the window colour needs clearing.
     m_canvas.Attach(reinterpret_cast<uint32_t*>(m_back.bits()), m_back.width(), m_back.height(),
                     static_cast<int>(m_back.bytesPerLine() / 4));
-    m_canvas.Fill(palette().color(QPalette::Window).rgb());
+    m_canvas.FillBox(m_backDamage, window);
+    m_canvas.ResetDamage();
     QString saveError;
     try {
         FormPaint();
     } catch (const FileError& e) {
         saveError = e.what();
+    } catch (...) {
+        m_backDamage = m_canvas.Damage();
+        throw;
     }
+    m_backDamage = m_canvas.Damage();
     // A failed save is the refresh's last step: the scene is complete. The
     // picture takes only the part that goes on screen, so that it stays
     // what the window shows; what lies under the child windows never shows.
     if (shown == m_sceneRegion || m_sceneRegion.subtracted(shown).isEmpty()) {
         std::swap(m_front, m_back);
+        std::swap(m_frontDamage, m_backDamage);
+        m_changed = m_frontDamage.United(m_backDamage);
     } else {
         for (const QRect& r : shown) CopyRect(m_back, m_front, r);
+        const QRect b = shown.boundingRect();
+        m_frontDamage = m_frontDamage.United({b.left(), b.top(), b.right() + 1, b.bottom() + 1});
+        m_present.Invalidate();
     }
     ++m_composed;
     // Only a save that succeeded clears the memory of a failing one; a paint
@@ -530,6 +574,7 @@ void TfrmMain::WindowEvent(QEvent* event) {
             RouteMouse(static_cast<QMouseEvent*>(event));
             break;
         case QEvent::Expose: {
+            m_present.Invalidate();  // what the screen lost, the backing store may have lost too
             // The toolkit would show its stored picture again; the whole
             // paint runs instead, the points file included, and what it
             // shows is the uncovered part.
@@ -594,7 +639,10 @@ void TfrmMain::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 void TfrmMain::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
 void TfrmMain::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
 
-void TfrmMain::resizeEvent(QResizeEvent*) { UpdateScrollBars(); }
+void TfrmMain::resizeEvent(QResizeEvent*) {
+    m_present.Invalidate();
+    UpdateScrollBars();
+}
 
 void TfrmMain::UpdateScrollBars() {
     // The extent of the visible controls, unscrolled.
@@ -627,6 +675,7 @@ void TfrmMain::ScrollTo(QPoint offset) {
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (w != m_hScroll && w != m_vScroll) w->move(w->pos() - delta);
     UpdateSceneRegion();
+    m_present.Invalidate();  // the controls left pixels of theirs behind
     RequestRepaint();
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -165,11 +166,19 @@ private:
     bool OverFreeSurface(QPoint p) const;
     void UpdateScrollBars();
     void UpdateSceneRegion();
+    std::array<QRect, 5> OverlayRects() const;
     void ScrollTo(QPoint offset);
 
     TCanvas m_canvas;
     QImage m_front;  // on screen
     QImage m_back;   // being composed
+    // What each holds besides the window colour: the canvas's damage when it
+    // was composed, and what the compute button drew since.
+    TPixelBox m_frontDamage;
+    TPixelBox m_backDamage;
+    TPixelBox m_changed;  // where the last composition changed the picture
+    TPartialPaint m_present;
+    std::array<QRect, 5> m_overlaysPainted;  // the labels and toggles at the last paint
     QRegion m_sceneRegion;  // what a scene repaint covers
     bool m_showOnly = false;  // the next paint only shows m_front
     bool m_inPaint = false;

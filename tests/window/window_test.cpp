@@ -1,7 +1,9 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QWindow>
 
 #include <climits>
 #include <map>
@@ -294,6 +296,41 @@ TEST_F(Scene, UncoveringRunsTheWholePaint) {
     EXPECT_EQ(Px(300, 300), clBlack) << "the new corner, uncovered";
     EXPECT_NE(Px(198, 198), clBlack) << "the old scene elsewhere: no new corner";
     EXPECT_EQ(Px(100, 150), clBlack) << "the old scene elsewhere: the old corner";
+}
+
+// Each paint puts only what may have changed on screen; after any sequence
+// the screen shows the picture wherever no control stands over it.
+TEST_F(Scene, TheScreenShowsThePicture) {
+    const auto screenMatches = [&](const char* after) {
+        Flush();
+        const QImage screen = form->screen()->grabWindow(form->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(screen.size(), form->Picture().size()) << after;
+        QRegion covered;
+        for (QWidget* w : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible()) covered += w->geometry();
+        int wrong = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                if (!covered.contains(QPoint(x, y)) && screen.pixel(x, y) != form->Picture().pixel(x, y)) ++wrong;
+        EXPECT_EQ(wrong, 0) << "pixels that differ from the picture " << after;
+    };
+    screenMatches("at start-up");
+    QTest::mouseClick(form->btnEditMode, Qt::LeftButton);
+    form->FormMouseMove(0, 100, 150);
+    for (QPoint p : {QPoint(300, 300), QPoint(20, 540), QPoint(580, 100), QPoint(-40, 700)}) {
+        form->FormMouseMove(ssLeft, p.x(), p.y());
+        screenMatches("a drag step");
+    }
+    form->lblInfo1->SetCaption("x");  // the label narrows: the picture shows where it stood
+    screenMatches("a label narrowed");
+    form->seNItera->SetText("1");
+    QTest::mouseClick(form->cmdLumask, Qt::LeftButton);
+    screenMatches("the compute button drew");
+    form->FormMouseMove(ssLeft, 250, 250);
+    screenMatches("the next drag step");
+    QExposeEvent uncovered(QRegion(200, 200, 100, 100));
+    QCoreApplication::sendEvent(form->windowHandle(), &uncovered);
+    screenMatches("uncovered");
 }
 
 TEST_F(Scene, CheckBoxClickRepaintsWithItsNewState) {
