@@ -125,16 +125,16 @@ TOptions ReadOptions(int argc, char** argv) {
 
 class TFileDescriptor {
 public:
-    explicit TFileDescriptor(int fd) : fd_(fd) {}
+    explicit TFileDescriptor(int fd) : m_fd(fd) {}
     ~TFileDescriptor() {
-        if (fd_ > STDERR_FILENO) ::close(fd_);
+        if (m_fd > STDERR_FILENO) ::close(m_fd);
     }
     TFileDescriptor(const TFileDescriptor&) = delete;
     TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-    int get() const { return fd_; }
+    int get() const { return m_fd; }
 
 private:
-    int fd_;
+    int m_fd;
 };
 
 // The corners of the input, read in pieces as they come, so that reading
@@ -189,38 +189,38 @@ void Say(std::string_view message) {
 class TStagedFile {
 public:
     TStagedFile(const std::string& path, TResultList& content)
-        : path_(path), staging_(path + ".new" + std::to_string(::getpid())) {
+        : m_path(path), m_staging(path + ".new" + std::to_string(::getpid())) {
         // The one rename failure that a successful save beside the file
         // does not rule out: a directory in its place.
         struct stat st {};
-        if (::lstat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            throw FileCreateError(path_, SystemErrorText(EISDIR));
+        if (::lstat(m_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            throw FileCreateError(m_path, SystemErrorText(EISDIR));
         try {
-            content.SaveToFile(staging_);
+            content.SaveToFile(m_staging);
         } catch (const FileCreateError& e) {
-            const size_t prefix = std::string_view(FileCreateError(staging_, "").what()).size();
-            throw FileCreateError(path_, std::string(e.what()).substr(prefix));
+            const size_t prefix = std::string_view(FileCreateError(m_staging, "").what()).size();
+            throw FileCreateError(m_path, std::string(e.what()).substr(prefix));
         }
-        staged_ = true;
+        m_staged = true;
     }
     ~TStagedFile() {
-        if (staged_) ::unlink(staging_.c_str());
+        if (m_staged) ::unlink(m_staging.c_str());
     }
     TStagedFile(const TStagedFile&) = delete;
     TStagedFile& operator=(const TStagedFile&) = delete;
 
     void Commit() {
-        if (::rename(staging_.c_str(), path_.c_str()) != 0) {
+        if (::rename(m_staging.c_str(), m_path.c_str()) != 0) {
             const int err = errno;
-            throw FileCreateError(path_, SystemErrorText(err));
+            throw FileCreateError(m_path, SystemErrorText(err));
         }
-        staged_ = false;
+        m_staged = false;
     }
 
 private:
-    std::string path_;
-    std::string staging_;
-    bool staged_ = false;
+    std::string m_path;
+    std::string m_staging;
+    bool m_staged = false;
 };
 
 int Run(int argc, char** argv) {

@@ -60,7 +60,7 @@ TNumberRead ReadInt32(std::string_view text, int32_t& value) {
 }
 
 void TCornerReader::Fail(std::string_view what, std::string_view text) const {
-    std::string message = input_ + ":" + std::to_string(line_) + ": " + std::string(what);
+    std::string message = m_input + ":" + std::to_string(m_line) + ": " + std::string(what);
     if (!text.empty()) message += ": " + QuoteText(text);
     throw InputError(message);
 }
@@ -71,41 +71,41 @@ void TCornerReader::Feed(std::string_view text) {
         if (lf == std::string_view::npos) {
             // The piece ends inside a line. Leading blanks and comments are
             // dropped as they come; what is kept is bounded.
-            if (inComment_) return;
-            if (partial_.empty()) {
+            if (m_inComment) return;
+            if (m_partial.empty()) {
                 text = SkipBlanks(text);
                 if (text.empty()) return;
                 if (text[0] == '#') {
-                    inComment_ = true;
+                    m_inComment = true;
                     return;
                 }
             }
-            if (partial_.size() + text.size() > MaxLineLength) {
-                partial_.append(text.substr(0, QuoteLength + 1));
-                Fail("line longer than " + std::to_string(MaxLineLength) + " bytes", partial_);
+            if (m_partial.size() + text.size() > MaxLineLength) {
+                m_partial.append(text.substr(0, QuoteLength + 1));
+                Fail("line longer than " + std::to_string(MaxLineLength) + " bytes", m_partial);
             }
-            partial_.append(text);
+            m_partial.append(text);
             return;
         }
         const std::string_view piece = text.substr(0, lf);
         text.remove_prefix(lf + 1);
-        if (inComment_) {
-            inComment_ = false;
-        } else if (partial_.empty()) {
+        if (m_inComment) {
+            m_inComment = false;
+        } else if (m_partial.empty()) {
             ReadLine(piece);
         } else {
-            partial_.append(piece);
-            ReadLine(partial_);
-            partial_.clear();
+            m_partial.append(piece);
+            ReadLine(m_partial);
+            m_partial.clear();
         }
-        ++line_;
+        ++m_line;
     }
 }
 
 void TCornerReader::Finish() {
-    if (!inComment_ && !partial_.empty()) ReadLine(partial_);
-    partial_.clear();
-    inComment_ = false;
+    if (!m_inComment && !m_partial.empty()) ReadLine(m_partial);
+    m_partial.clear();
+    m_inComment = false;
 }
 
 void TCornerReader::ReadLine(std::string_view line) {
@@ -133,9 +133,9 @@ void TCornerReader::ReadLine(std::string_view line) {
         Fail("not two integers \"x y\" or \"x, y\"", line);
     if (x == TNumberRead::OutOfRange || y == TNumberRead::OutOfRange)
         Fail("coordinate outside the 32-bit range", line);
-    if (corners_.size() == static_cast<size_t>(PointCapacity))
+    if (m_corners.size() == static_cast<size_t>(PointCapacity))
         Fail("more than " + std::to_string(PointCapacity) + " corners", {});
-    corners_.push_back(p);
+    m_corners.push_back(p);
 }
 
 std::vector<TPoint> ReadCorners(std::string_view text, std::string_view input) {

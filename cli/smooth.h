@@ -62,26 +62,26 @@ TNumberRead ReadInt32(std::string_view text, int32_t& value);
 // InputError, naming `input` and the line.
 class TCornerReader {
 public:
-    explicit TCornerReader(std::string_view input) : input_(input) {}
+    explicit TCornerReader(std::string_view input) : m_input(input) {}
 
     void Feed(std::string_view text);
     void Finish();
 
-    const std::vector<TPoint>& Corners() const { return corners_; }
-    std::vector<TPoint>& Corners() { return corners_; }
+    const std::vector<TPoint>& Corners() const { return m_corners; }
+    std::vector<TPoint>& Corners() { return m_corners; }
 
 private:
     void ReadLine(std::string_view line);
     [[noreturn]] void Fail(std::string_view what, std::string_view text) const;
 
-    std::string input_;
-    std::vector<TPoint> corners_;
+    std::string m_input;
+    std::vector<TPoint> m_corners;
     // The line that the last piece left unfinished.
-    std::string partial_;
+    std::string m_partial;
     // The unfinished line is a comment: its bytes are dropped up to its LF.
-    bool inComment_ = false;
+    bool m_inComment = false;
     // The number of the line being read.
-    int64_t line_ = 1;
+    int64_t m_line = 1;
 };
 
 // The corners of a whole text, as TCornerReader reads them.

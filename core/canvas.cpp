@@ -220,11 +220,11 @@ bool Normalise(int64_t& left, int64_t& top, int64_t& right, int64_t& bottom) {
 
 void TCanvas::Attach(uint32_t* bits, int width, int height, int stridePixels) {
     assert(bits == nullptr || width <= 0 || stridePixels >= width);
-    bits_ = bits;
+    m_bits = bits;
     const bool empty = bits == nullptr || width <= 0 || height <= 0;
-    width_ = empty ? 0 : width;
-    height_ = empty ? 0 : height;
-    stride_ = stridePixels;
+    m_width = empty ? 0 : width;
+    m_height = empty ? 0 : height;
+    m_stride = stridePixels;
 }
 
 TPixelBox TPixelBox::United(const TPixelBox& b) const {
@@ -234,15 +234,15 @@ TPixelBox TPixelBox::United(const TPixelBox& b) const {
 }
 
 void TCanvas::Fill(TColor c) {
-    for (int y = 0; y < height_; ++y) std::fill_n(bits_ + int64_t(y) * stride_, width_, c);
-    if (width_ > 0 && height_ > 0) Damaged(0, 0, width_ - 1, height_ - 1);
+    for (int y = 0; y < m_height; ++y) std::fill_n(m_bits + int64_t(y) * m_stride, m_width, c);
+    if (m_width > 0 && m_height > 0) Damaged(0, 0, m_width - 1, m_height - 1);
 }
 
 void TCanvas::FillBox(TPixelBox box, TColor c) {
-    const int64_t x0 = std::max<int64_t>(box.left, 0), x1 = std::min<int64_t>(box.right, width_);
-    const int64_t y0 = std::max<int64_t>(box.top, 0), y1 = std::min<int64_t>(box.bottom, height_);
+    const int64_t x0 = std::max<int64_t>(box.left, 0), x1 = std::min<int64_t>(box.right, m_width);
+    const int64_t y0 = std::max<int64_t>(box.top, 0), y1 = std::min<int64_t>(box.bottom, m_height);
     if (x0 >= x1 || y0 >= y1) return;
-    for (int64_t y = y0; y < y1; ++y) std::fill_n(bits_ + y * stride_ + x0, x1 - x0, c);
+    for (int64_t y = y0; y < y1; ++y) std::fill_n(m_bits + y * m_stride + x0, x1 - x0, c);
     Damaged(x0, y0, x1 - 1, y1 - 1);
 }
 
@@ -292,9 +292,9 @@ namespace {
 }  // namespace
 
 void TCanvas::LineTo(int32_t x, int32_t y) {
-    const TPoint from = pos_;
-    pos_ = {x, y};
-    if (width_ == 0) return;
+    const TPoint from = m_pos;
+    m_pos = {x, y};
+    if (m_width == 0) return;
     const int64_t dx = int64_t(x) - from.X;
     const int64_t dy = int64_t(y) - from.Y;
     if (dx == 0 && dy == 0) return;
@@ -303,12 +303,12 @@ void TCanvas::LineTo(int32_t x, int32_t y) {
     // pixel alone. Most segments of a finely subdivided curve are this
     // short, so they skip the set-up of the general case when the stamp
     // lies inside. For w <= 2, PenBefore(w) is 0 and PenAfter(w) is w - 1.
-    const int32_t after = penWidth_ - 1;
+    const int32_t after = m_penWidth - 1;
     if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 && after <= 1 && from.X >= 0 && from.Y >= 0 &&
-        int64_t(from.X) + after < width_ && int64_t(from.Y) + after < height_) {
-        const TColor c = penColor_;
-        const int64_t stride = stride_;
-        uint32_t* p = bits_ + int64_t(from.Y) * stride + from.X;
+        int64_t(from.X) + after < m_width && int64_t(from.Y) + after < m_height) {
+        const TColor c = m_penColor;
+        const int64_t stride = m_stride;
+        uint32_t* p = m_bits + int64_t(from.Y) * stride + from.X;
         p[0] = c;
         if (after == 1) {
             p[1] = c;
@@ -323,8 +323,8 @@ void TCanvas::LineTo(int32_t x, int32_t y) {
 
 void TCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     int64_t l = left, t = top, r = right, b = bottom;
-    if (width_ == 0 || !Normalise(l, t, r, b)) return;
-    const TView v{bits_, width_, height_, stride_};
+    if (m_width == 0 || !Normalise(l, t, r, b)) return;
+    const TView v{m_bits, m_width, m_height, m_stride};
     // Clipped box; the spans below are clipped once and reused for every row.
     const int64_t x0 = std::max<int64_t>(l, 0);
     const int64_t x1 = std::min<int64_t>(r - 1, v.width - 1);
@@ -337,9 +337,9 @@ void TCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom
     // columns l+w .. r-1-w of rows t+w .. b-1-w, if any. A box that is all
     // pen, or whose pen and brush have one colour (the corner markers),
     // takes one span per row.
-    const int64_t w = penWidth_;
-    if (r - l <= 2 * w || b - t <= 2 * w || penColor_ == brushColor_) {
-        for (int64_t y = y0; y <= y1; ++y) std::fill_n(v.At(x0, y), x1 - x0 + 1, penColor_);
+    const int64_t w = m_penWidth;
+    if (r - l <= 2 * w || b - t <= 2 * w || m_penColor == m_brushColor) {
+        for (int64_t y = y0; y <= y1; ++y) std::fill_n(v.At(x0, y), x1 - x0 + 1, m_penColor);
         return;
     }
     const TRange leftPen{x0, std::min(x1, l + w - 1)};
@@ -348,12 +348,12 @@ void TCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom
     const TRange innerRows{std::max(y0, t + w), std::min(y1, b - 1 - w)};
     for (int64_t y = y0; y <= y1; ++y) {
         if (y < innerRows.first || y > innerRows.last) {
-            std::fill_n(v.At(x0, y), x1 - x0 + 1, penColor_);
+            std::fill_n(v.At(x0, y), x1 - x0 + 1, m_penColor);
             continue;
         }
-        if (!leftPen.Empty()) std::fill_n(v.At(leftPen.first, y), leftPen.last - leftPen.first + 1, penColor_);
-        if (!brush.Empty()) std::fill_n(v.At(brush.first, y), brush.last - brush.first + 1, brushColor_);
-        if (!rightPen.Empty()) std::fill_n(v.At(rightPen.first, y), rightPen.last - rightPen.first + 1, penColor_);
+        if (!leftPen.Empty()) std::fill_n(v.At(leftPen.first, y), leftPen.last - leftPen.first + 1, m_penColor);
+        if (!brush.Empty()) std::fill_n(v.At(brush.first, y), brush.last - brush.first + 1, m_brushColor);
+        if (!rightPen.Empty()) std::fill_n(v.At(rightPen.first, y), rightPen.last - rightPen.first + 1, m_penColor);
     }
 }
 
@@ -402,12 +402,12 @@ void TCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) 
     //     #oo#
     //     #oo#
     //     .##.
-    if (int64_t(right) - left == 4 && int64_t(bottom) - top == 4 && penWidth_ == 1 && left >= 0 && top >= 0 &&
-        right <= width_ && bottom <= height_) {
-        const TColor pen = penColor_;
-        const TColor brush = brushColor_;
-        const int64_t stride = stride_;
-        uint32_t* p = bits_ + int64_t(top) * stride + left;
+    if (int64_t(right) - left == 4 && int64_t(bottom) - top == 4 && m_penWidth == 1 && left >= 0 && top >= 0 &&
+        right <= m_width && bottom <= m_height) {
+        const TColor pen = m_penColor;
+        const TColor brush = m_brushColor;
+        const int64_t stride = m_stride;
+        uint32_t* p = m_bits + int64_t(top) * stride + left;
         p[1] = pen;
         p[2] = pen;
         p += stride;

@@ -83,63 +83,63 @@ public:
     // Points the canvas at a new buffer; the drawing state stays.
     void Attach(uint32_t* bits, int width, int height, int stridePixels);
 
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    uint32_t* Bits() const { return bits_; }
-    int Stride() const { return stride_; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    uint32_t* Bits() const { return m_bits; }
+    int Stride() const { return m_stride; }
 
-    void SetPenColor(TColor c) { penColor_ = c; }
-    void SetPenWidth(int w) { penWidth_ = w < 1 ? 1 : w; }
-    void SetBrushColor(TColor c) { brushColor_ = c; }
-    TColor PenColor() const { return penColor_; }
-    int PenWidth() const { return penWidth_; }
-    TColor BrushColor() const { return brushColor_; }
-    TPoint PenPos() const { return pos_; }
+    void SetPenColor(TColor c) { m_penColor = c; }
+    void SetPenWidth(int w) { m_penWidth = w < 1 ? 1 : w; }
+    void SetBrushColor(TColor c) { m_brushColor = c; }
+    TColor PenColor() const { return m_penColor; }
+    int PenWidth() const { return m_penWidth; }
+    TColor BrushColor() const { return m_brushColor; }
+    TPoint PenPos() const { return m_pos; }
 
-    void MoveTo(int32_t x, int32_t y) { pos_ = {x, y}; }
+    void MoveTo(int32_t x, int32_t y) { m_pos = {x, y}; }
     void LineTo(int32_t x, int32_t y);
     void Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void SetPixel(int32_t x, int32_t y, TColor c) {
-        if (x >= 0 && y >= 0 && x < width_ && y < height_) {
-            bits_[static_cast<int64_t>(y) * stride_ + x] = c;
+        if (x >= 0 && y >= 0 && x < m_width && y < m_height) {
+            m_bits[static_cast<int64_t>(y) * m_stride + x] = c;
             Damaged(x, y, x, y);
         }
     }
     // Reads a pixel; outside the buffer gives 0.
     TColor Pixel(int32_t x, int32_t y) const {
-        if (x >= 0 && y >= 0 && x < width_ && y < height_)
-            return bits_[static_cast<int64_t>(y) * stride_ + x];
+        if (x >= 0 && y >= 0 && x < m_width && y < m_height)
+            return m_bits[static_cast<int64_t>(y) * m_stride + x];
         return 0;
     }
     void Fill(TColor c);
     // Fills the box, clipped, with c; uses and changes no drawing state.
     void FillBox(TPixelBox box, TColor c);
 
-    TPixelBox Damage() const { return damage_; }
-    void ResetDamage() { damage_ = {}; }
+    TPixelBox Damage() const { return m_damage; }
+    void ResetDamage() { m_damage = {}; }
     // Adds the pixels x0 .. x1, y0 .. y1 (inside the buffer) to the damage.
     void Damaged(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-        if (damage_.Empty()) {
-            damage_ = {int32_t(x0), int32_t(y0), int32_t(x1 + 1), int32_t(y1 + 1)};
+        if (m_damage.Empty()) {
+            m_damage = {int32_t(x0), int32_t(y0), int32_t(x1 + 1), int32_t(y1 + 1)};
             return;
         }
-        if (x0 < damage_.left) damage_.left = int32_t(x0);
-        if (y0 < damage_.top) damage_.top = int32_t(y0);
-        if (x1 >= damage_.right) damage_.right = int32_t(x1 + 1);
-        if (y1 >= damage_.bottom) damage_.bottom = int32_t(y1 + 1);
+        if (x0 < m_damage.left) m_damage.left = int32_t(x0);
+        if (y0 < m_damage.top) m_damage.top = int32_t(y0);
+        if (x1 >= m_damage.right) m_damage.right = int32_t(x1 + 1);
+        if (y1 >= m_damage.bottom) m_damage.bottom = int32_t(y1 + 1);
     }
 
 private:
-    uint32_t* bits_ = nullptr;
-    int width_ = 0;
-    int height_ = 0;
-    int stride_ = 0;
-    TColor penColor_ = clBlack;
-    int penWidth_ = 1;
-    TColor brushColor_ = clWhite;
-    TPoint pos_;
-    TPixelBox damage_;
+    uint32_t* m_bits = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    int m_stride = 0;
+    TColor m_penColor = clBlack;
+    int m_penWidth = 1;
+    TColor m_brushColor = clWhite;
+    TPoint m_pos;
+    TPixelBox m_damage;
 };
 
 }  // namespace lumask

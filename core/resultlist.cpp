@@ -15,16 +15,16 @@
 namespace lumask {
 
 void TResultList::Clear() {
-    text_.clear();
-    count_ = 0;
-    indexed_ = false;
+    m_text.clear();
+    m_count = 0;
+    m_indexed = false;
 }
 
 void TResultList::Append(std::string_view line) {
-    text_.append(line);
-    text_.append("\r\n");
-    ++count_;
-    indexed_ = false;
+    m_text.append(line);
+    m_text.append("\r\n");
+    ++m_count;
+    m_indexed = false;
 }
 
 namespace {
@@ -92,35 +92,35 @@ void TResultList::AppendPoint(int32_t x, int32_t y) {
         std::memcpy(p, "\r\n", 2);
         length = static_cast<size_t>(p + 2 - buf);
     }
-    ++count_;
-    indexed_ = false;
+    ++m_count;
+    m_indexed = false;
     // "x, y" with x and y of one to three digits: 6 to 10 characters.
     switch (length) {
-        case 10: AppendFixed<10>(text_, buf); break;
-        case 9: AppendFixed<9>(text_, buf); break;
-        case 8: AppendFixed<8>(text_, buf); break;
-        case 7: AppendFixed<7>(text_, buf); break;
-        case 6: AppendFixed<6>(text_, buf); break;
-        default: text_.append(buf, length); break;
+        case 10: AppendFixed<10>(m_text, buf); break;
+        case 9: AppendFixed<9>(m_text, buf); break;
+        case 8: AppendFixed<8>(m_text, buf); break;
+        case 7: AppendFixed<7>(m_text, buf); break;
+        case 6: AppendFixed<6>(m_text, buf); break;
+        default: m_text.append(buf, length); break;
     }
 }
 
 std::string_view TResultList::Line(int32_t i) const {
-    CheckIndex(i, size_t(count_));
-    if (!indexed_) {
-        starts_.clear();
+    CheckIndex(i, size_t(m_count));
+    if (!m_indexed) {
+        m_starts.clear();
         // Every line ends with CR LF, and no line holds a line break.
-        for (size_t at = 0; at < text_.size();) {
-            starts_.push_back(uint32_t(at));
-            const size_t end = text_.find('\n', at);
+        for (size_t at = 0; at < m_text.size();) {
+            m_starts.push_back(uint32_t(at));
+            const size_t end = m_text.find('\n', at);
             if (end == std::string::npos) break;
             at = end + 1;
         }
-        indexed_ = true;
+        m_indexed = true;
     }
-    const size_t begin = starts_[size_t(i)];
-    const size_t end = (size_t(i) + 1 < starts_.size() ? starts_[size_t(i) + 1] : text_.size()) - 2;
-    return std::string_view(text_).substr(begin, end - begin);
+    const size_t begin = m_starts[size_t(i)];
+    const size_t end = (size_t(i) + 1 < m_starts.size() ? m_starts[size_t(i) + 1] : m_text.size()) - 2;
+    return std::string_view(m_text).substr(begin, end - begin);
 }
 
 std::string TrimTrailingBlanksAndStops(std::string text) {
@@ -200,21 +200,21 @@ bool ResolveTarget(const std::string& path, std::string& target, struct stat& st
 // own directory while the link stays.
 void TResultList::SaveToFile(const std::string& path) {
     struct stat st;
-    bool exists = ResolveTarget(path, target_, st);
+    bool exists = ResolveTarget(path, m_target, st);
     if (exists) {
         if (S_ISDIR(st.st_mode)) throw FileCreateError(path, SystemErrorText(EISDIR));
         // With the effective ids, as an open decides: root may write anything.
-        if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0) {
             if (errno != ENOENT) throw FileCreateError(path, SystemErrorText(errno));
             exists = false;  // removed meanwhile: a new file after all
         }
     }
-    const int fd = CreateTemporary(target_, temp_);
+    const int fd = CreateTemporary(m_target, m_temp);
     if (fd < 0) throw FileCreateError(path, SystemErrorText(errno));
     if (exists && ::fchmod(fd, st.st_mode & 0777) != 0) {
         const int err = errno;
         ::close(fd);
-        ::unlink(temp_.c_str());
+        ::unlink(m_temp.c_str());
         throw FileCreateError(path, SystemErrorText(err));
     }
     // Reserving the blocks before the one write is only a hint, its failure
@@ -223,10 +223,10 @@ void TResultList::SaveToFile(const std::string& path) {
     // writing back the new file's delayed blocks, inside the rename call,
     // which made the rename the slowest step of a repaint; blocks that
     // exist already leave it nothing to do.
-    if (!text_.empty()) (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(text_.size()));
+    if (!m_text.empty()) (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(m_text.size()));
 
-    const char* p = text_.data();
-    size_t left = text_.size();
+    const char* p = m_text.data();
+    size_t left = m_text.size();
     bool ok = true;
     while (left > 0) {
         const ssize_t n = ::write(fd, p, left);
@@ -240,19 +240,19 @@ void TResultList::SaveToFile(const std::string& path) {
     }
     if (::close(fd) != 0) ok = false;
     if (!ok) {
-        ::unlink(temp_.c_str());
+        ::unlink(m_temp.c_str());
         throw StreamWriteError();
     }
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
         const int err = errno;
-        ::unlink(temp_.c_str());
+        ::unlink(m_temp.c_str());
         throw FileCreateError(path, SystemErrorText(err));
     }
 }
 
 void TResultList::SaveToPointsFile(const std::string& directory) {
-    PointsFilePath(directory, path_);
-    SaveToFile(path_);
+    PointsFilePath(directory, m_path);
+    SaveToFile(m_path);
 }
 
 }  // namespace lumask

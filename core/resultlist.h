@@ -43,10 +43,10 @@ public:
     // Appends the line "%d, %d".
     void AppendPoint(int32_t x, int32_t y);
 
-    int32_t Count() const { return count_; }
+    int32_t Count() const { return m_count; }
     std::string_view Line(int32_t i) const;
     // Every line followed by CR LF: exactly the bytes of the saved file.
-    const std::string& Text() const { return text_; }
+    const std::string& Text() const { return m_text; }
 
     // Replaces the file at `path` with Text(). The bytes go to a new file
     // beside it first, which is then renamed over it, so a reader or a
@@ -62,17 +62,17 @@ public:
     void SaveToPointsFile(const std::string& directory);
 
 private:
-    std::string text_;
-    int32_t count_ = 0;
+    std::string m_text;
+    int32_t m_count = 0;
     // Where each line starts, found when a line is first asked for: the
     // refresh only appends and saves, and need not write them.
-    mutable std::vector<uint32_t> starts_;
-    mutable bool indexed_ = true;
+    mutable std::vector<uint32_t> m_starts;
+    mutable bool m_indexed = true;
     // Names formed by a save; they keep their storage, so that a save
     // allocates nothing once they have grown to the path's length.
-    std::string path_;    // the points file's path in a directory
-    std::string target_;  // the file the path leads to, links followed
-    std::string temp_;    // the temporary file beside it
+    std::string m_path;    // the points file's path in a directory
+    std::string m_target;  // the file the path leads to, links followed
+    std::string m_temp;    // the temporary file beside it
 };
 
 // The operating system's description of an error number, trimmed.
