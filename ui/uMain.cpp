@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 #include "paintcopy.h"
@@ -69,7 +68,7 @@ TShiftState ShiftOf(const QMouseEvent* e) {
 
 }  // namespace
 
-TLabel::TLabel(const QString& caption, QWidget* parent) : QLabel(parent) {
+TLabel::TLabel(const QString& caption, QWidget* parent) : TDirectPainting<QLabel>(parent) {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setMargin(0);
@@ -105,7 +104,7 @@ void TLabel::mousePressEvent(QMouseEvent* event) { event->accept(); }
 void TLabel::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 void TLabel::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
 
-TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
+TfrmMain::TfrmMain(QWidget* parent) : TDirectPainting<QWidget>(parent) {
     PointsDirectory = QCoreApplication::applicationDirPath().toStdString();
     // Every paint covers the whole area it repaints with the scene, so the
     // toolkit fills no background first.
@@ -333,20 +332,6 @@ std::array<QRect, 5> TfrmMain::OverlayRects() const {
     return rects;
 }
 
-namespace {
-
-// Copies the pixels of r from one image to another of the same size and
-// format.
-void CopyRect(const QImage& from, QImage& to, QRect r) {
-    r &= from.rect();
-    const qsizetype bytes = qsizetype(r.width()) * 4;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        std::memcpy(to.scanLine(y) + qsizetype(r.left()) * 4, from.constScanLine(y) + qsizetype(r.left()) * 4,
-                    size_t(bytes));
-}
-
-}  // namespace
-
 void TfrmMain::ComposeScene() { ComposeScene(m_sceneRegion); }
 
 void TfrmMain::ComposeScene(const QRegion& shown) {
@@ -384,7 +369,7 @@ void TfrmMain::ComposeScene(const QRegion& shown) {
         std::swap(m_frontDamage, m_backDamage);
         m_changed = m_frontDamage.United(m_backDamage);
     } else {
-        for (const QRect& r : shown) CopyRect(m_back, m_front, r);
+        for (const QRect& r : shown) CopyPixels(m_back, m_front, r & m_back.rect());
         const QRect b = shown.boundingRect();
         m_frontDamage = m_frontDamage.United({b.left(), b.top(), b.right() + 1, b.bottom() + 1});
         m_present.Invalidate();

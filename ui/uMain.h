@@ -41,7 +41,7 @@ enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 // the window colour and is not opaque, so a change of its text repaints the
 // window beneath it. Its width follows its caption. It takes the mouse input
 // over its rectangle.
-class TLabel : public QLabel {
+class TLabel : public TDirectPainting<QLabel> {
 public:
     TLabel(const QString& caption, QWidget* parent);
     void SetCaption(const QString& caption);
@@ -54,17 +54,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    // Where this paint event draws: the toolkit's redirection of it.
-    TPaintTarget PaintTarget() const {
-        QPoint offset;
-        QPaintDevice* device = redirected(&offset);
-        return {device, -offset};
-    }
-
     TCachedFace m_face;
 };
 
-class TfrmMain : public QWidget {
+class TfrmMain : public TDirectPainting<QWidget> {
     Q_OBJECT
 
 public:
@@ -147,13 +140,6 @@ protected:
 
 private:
     enum class LeftCapture { None, Window, Control };
-
-    // Where this paint event draws: the toolkit's redirection of it.
-    TPaintTarget PaintTarget() const {
-        QPoint offset;
-        QPaintDevice* device = redirected(&offset);
-        return {device, -offset};
-    }
 
     void BuildControls();
     template <class Handler>
