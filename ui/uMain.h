@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QImage>
-#include <QLabel>
 #include <QRegion>
 #include <QString>
 #include <QStringList>
@@ -24,6 +23,7 @@ class QScrollBar;
 
 namespace lumask {
 
+class TLabel;
 class TSpeedButton;
 class TSpinEdit;
 class TWindowPlacement;
@@ -36,26 +36,6 @@ inline constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssR
                              ssMiddle = 32, ssDouble = 64;
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
-
-// A label drawn on the window's surface: it paints its whole rectangle with
-// the window colour and is not opaque, so a change of its text repaints the
-// window beneath it. Its width follows its caption. It takes the mouse input
-// over its rectangle.
-class TLabel : public TDirectPainting<QLabel> {
-public:
-    TLabel(const QString& caption, QWidget* parent);
-    void SetCaption(const QString& caption);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
-    TCachedFace m_face;
-};
 
 class TfrmMain : public TDirectPainting<QWidget> {
     Q_OBJECT

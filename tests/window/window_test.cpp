@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "label.h"
 #include "picking.h"
 #include "speedbutton.h"
 #include "startup_curve.h"
