@@ -1,5 +1,5 @@
-// The program entry: start the platform, create the main window (its
-// creation handler resets the polygon), show it centred and run the loop.
+// The program entry: start Qt, create the main window (its creation handler
+// resets the polygon), show it centred and run the event loop.
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
@@ -72,9 +72,9 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
-    if (QStyle* classic = QStyleFactory::create("Windows")) {
-        QApplication::setStyle(classic);
-        QApplication::setPalette(classic->standardPalette());
+    if (QStyle* style = QStyleFactory::create("Windows")) {
+        QApplication::setStyle(style);
+        QApplication::setPalette(style->standardPalette());
     }
     QFont font(QStringList{"MS Sans Serif", "DejaVu Sans"});
     font.setPointSize(8);

@@ -32,16 +32,19 @@ bool CopyRows(const TPaintTarget& target, const QImage& image, const QRegion& re
     const QRect limit = image.rect() & to->rect().translated(-at) & (within.isNull() ? image.rect() : within);
     for (const QRect& r : region) {
         const QRect from = r & limit;
-        if (from.isEmpty()) continue;
-        const size_t bytes = size_t(from.width()) * 4;
-        for (int y = from.top(); y <= from.bottom(); ++y)
-            std::memcpy(to->scanLine(y + at.y()) + qsizetype(from.left() + at.x()) * 4,
-                        image.constScanLine(y) + qsizetype(from.left()) * 4, bytes);
+        if (!from.isEmpty()) CopyPixels(image, *to, from, at);
     }
     return true;
 }
 
 }  // namespace
+
+void CopyPixels(const QImage& from, QImage& to, const QRect& r, QPoint offset) {
+    const size_t bytes = size_t(r.width()) * 4;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        std::memcpy(to.scanLine(y + offset.y()) + qsizetype(r.left() + offset.x()) * 4,
+                    from.constScanLine(y) + qsizetype(r.left()) * 4, bytes);
+}
 
 void PaintImage(QWidget* widget, const TPaintTarget& target, const QImage& image, const QRegion& region) {
     if (CopyRows(target, image, region)) return;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
+#include <QRect>
 
 class QPaintDevice;
 class QRegion;
@@ -15,11 +16,31 @@ namespace lumask {
 
 // The device a widget's paint event draws on, as the toolkit redirected it
 // (the window's backing store, or the target of a render), and the widget's
-// origin on it. A widget gets it from its protected redirected().
+// origin on it.
 struct TPaintTarget {
     QPaintDevice* device = nullptr;
     QPoint origin;
 };
+
+// A widget class that reads its paint target: redirected() is protected, so
+// only the widget itself can ask.
+template <class Widget>
+class TDirectPainting : public Widget {
+protected:
+    using Widget::Widget;
+
+    // Where this paint event draws.
+    TPaintTarget PaintTarget() const {
+        QPoint offset;
+        QPaintDevice* device = this->redirected(&offset);
+        return {device, -offset};
+    }
+};
+
+// Copies the pixel words of `r`, which lies inside `from`, to the same place
+// shifted by `offset` in `to`, where it must lie inside too. Both images hold
+// 32-bit pixels.
+void CopyPixels(const QImage& from, QImage& to, const QRect& r, QPoint offset = {});
 
 // Paints `image`, the widget's picture in its own coordinates, over
 // `region`. Where the target is an image of the same pixel words at scale 1,

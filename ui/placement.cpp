@@ -126,8 +126,8 @@ bool TWindowPlacement::ApplyFrameExtents() {
     // At a scale factor of 2 or more the toolkit keeps the client's size a
     // whole number of its own pixels (it asks the window manager for that
     // size increment), so the outer size can only come within that step of
-    // the rule when the frame's extents are not multiples of it; it is
-    // rounded down, never beyond the rule.
+    // the wanted one when the frame's extents are not multiples of it; it is
+    // rounded down, never beyond it.
     m_step = std::max(1, int(std::floor(dpr + 1e-9)));
     const auto fit = [this](int v) { return std::max(m_step, v / m_step * m_step); };
     m_wantedClient = QSize(fit(outer.width() - int(e[0] + e[1])), fit(outer.height() - int(e[2] + e[3])));

@@ -35,7 +35,7 @@ public:
     // or there is none.
     bool Placed() const { return m_state == State::Placed; }
 
-    // The outer rectangle of the rule in the screen's own pixels: the outer
+    // The centred outer rectangle on `screen`, in the same pixels: the outer
     // size at ((width - w) div 2, (height - h) div 2), each raised to 0.
     static QRect CentredOuter(QRect screen, QSize outer);
 

@@ -10,7 +10,7 @@ namespace lumask {
 TSpeedButton::TSpeedButton(QWidget* parent) : TSpeedButton(QString(), parent) {}
 
 TSpeedButton::TSpeedButton(const QString& caption, QWidget* parent)
-    : QWidget(parent), m_caption(caption) {
+    : TDirectPainting<QWidget>(parent), m_caption(caption) {
     // Never takes the focus, and sets no cursor: the window's cursor shows
     // over it. Pointer input over it is its own, buttons held or not, so
     // none of it reaches the window underneath.

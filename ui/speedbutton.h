@@ -19,7 +19,7 @@ class QPaintEvent;
 
 namespace lumask {
 
-class TSpeedButton : public QWidget {
+class TSpeedButton : public TDirectPainting<QWidget> {
     Q_OBJECT
 
 public:
@@ -60,12 +60,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // Where this paint event draws: the toolkit's redirection of it.
-    TPaintTarget PaintTarget() const {
-        QPoint offset;
-        QPaintDevice* device = redirected(&offset);
-        return {device, -offset};
-    }
     void Repaint();
     void Click();
     void ApplyDown(bool down);

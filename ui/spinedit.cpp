@@ -184,11 +184,10 @@ TSpinEdit::TSpinEdit(QWidget* parent)
     m_edit->setMaxLength(2);
     m_edit->setText(QStringLiteral("3"));
     // Typed text reaches the field only through key events, where it is
-    // tested; the classic field takes no dropped text either.
+    // tested, and dropped text, which nothing would test, is refused.
     m_edit->setAttribute(Qt::WA_InputMethodEnabled, false);
     m_edit->setAcceptDrops(false);
     m_edit->installEventFilter(this);
-    connect(m_edit, &QLineEdit::textChanged, this, &TSpinEdit::TextChanged);
 
     setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(m_edit);
@@ -243,10 +242,6 @@ QString TSpinEdit::Text() const { return m_edit->text(); }
 void TSpinEdit::SetText(const QString& text) { m_edit->setText(text); }
 
 int32_t TSpinEdit::Value() const { return ReadNumber(Text(), m_minValue); }
-
-void TSpinEdit::SetValue(int32_t value) { SetText(QString::number(Clamp(value))); }
-
-int TSpinEdit::MaxLength() const { return m_edit->maxLength(); }
 
 void TSpinEdit::SetMaxLength(int length) { m_edit->setMaxLength(length); }
 

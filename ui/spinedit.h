@@ -30,7 +30,7 @@ public:
     explicit TSpinEdit(QWidget* parent = nullptr);
     ~TSpinEdit() override;
 
-    // The reading rule: optional leading blanks, an optional sign, then
+    // How the text reads as a number: optional leading blanks, an optional sign, then
     // decimal digits, or hex digits after "$", "x" or "X", and nothing after;
     // the result must fit 32 bits. Anything else reads as minValue. Pure.
     static int32_t ReadNumber(const QString& text, int32_t minValue);
@@ -51,16 +51,10 @@ public:
 
     // The number read from the text, unclamped (ReadNumber with MinValue).
     int32_t Value() const;
-    // Sets the text to the decimal form of value clamped to the range.
-    void SetValue(int32_t value);
 
-    int32_t MinValue() const { return m_minValue; }
     void SetMinValue(int32_t value) { m_minValue = value; }
-    int32_t MaxValue() const { return m_maxValue; }
     void SetMaxValue(int32_t value) { m_maxValue = value; }
-    int32_t Increment() const { return m_increment; }
     void SetIncrement(int32_t value) { m_increment = value; }
-    int MaxLength() const;
     void SetMaxLength(int length);
 
     // One step, as an arrow click or the Up/Down key makes it: the text
@@ -82,10 +76,6 @@ public:
     QRect DownArrowRect() const;
 
     QSize sizeHint() const override;
-
-signals:
-    // Every change of the text, typed or set; the window need not listen.
-    void TextChanged(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

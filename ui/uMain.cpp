@@ -3,33 +3,34 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QKeyEvent>
+#include <QExposeEvent>
 #include <QMouseEvent>
-#include <QPainter>
+#include <QPaintEvent>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QStyle>
 #include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <utility>
 
-#include "paintcopy.h"
 #include "checked.h"
 #include "errorbox.h"
+#include "label.h"
 #include "picking.h"
 #include "placement.h"
 #include "polygon.h"
 #include "refresh.h"
+#include "scroller.h"
 #include "speedbutton.h"
 #include "spinedit.h"
 
 namespace lumask {
 
 namespace {
+
+// Outer size and place at first show: 596 x 575 with the frame, centred on
+// the primary screen.
+constexpr QSize OuterSize(596, 575);
 
 TCursor g_screenCursor = crDefault;
 
@@ -42,76 +43,26 @@ Qt::CursorShape ToQt(TCursor c) {
     return Qt::ArrowCursor;
 }
 
-// Clamped to the 32-bit range, which no pointer position comes near.
-int32_t FloorCoord(qreal v) {
-    const double f = std::floor(double(v));
-    return f <= INT32_MIN ? INT32_MIN : f >= INT32_MAX ? INT32_MAX : int32_t(f);
-}
-
-QPoint FloorPoint(QPointF p) { return QPoint(FloorCoord(p.x()), FloorCoord(p.y())); }
-
 QRect ToRect(const TPixelBox& b) {
     return b.Empty() ? QRect() : QRect(b.left, b.top, b.right - b.left, b.bottom - b.top);
 }
 
-TShiftState ShiftOf(const QMouseEvent* e) {
-    TShiftState s = 0;
-    const Qt::KeyboardModifiers m = e->modifiers();
-    if (m & Qt::ShiftModifier) s |= ssShift;
-    if (m & Qt::AltModifier) s |= ssAlt;
-    if (m & Qt::ControlModifier) s |= ssCtrl;
-    const Qt::MouseButtons b = e->buttons();
-    if (b & Qt::LeftButton) s |= ssLeft;
-    if (b & Qt::RightButton) s |= ssRight;
-    if (b & Qt::MiddleButton) s |= ssMiddle;
-    return s;
-}
-
 }  // namespace
 
-TLabel::TLabel(const QString& caption, QWidget* parent) : QLabel(parent) {
-    setTextFormat(Qt::PlainText);
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setMargin(0);
-    SetCaption(caption);
-}
-
-void TLabel::SetCaption(const QString& caption) {
-    if (caption == text()) return;  // the same text again repaints nothing
-    m_face.Invalidate();
-    setText(caption);
-    resize(std::max(1, fontMetrics().horizontalAdvance(caption)), 13);
-}
-
-// Every paint of the window beneath paints the label over it: from its
-// picture, drawn again only when the text or the look changes. The window
-// colour, then the caption as a plain left-to-right text.
-void TLabel::paintEvent(QPaintEvent* event) {
-    m_face.Paint(this, PaintTarget(), event->region(), [this](QPainter& p) {
-        p.fillRect(rect(), palette().color(QPalette::Window));
-        style()->drawItemText(&p, contentsRect(),
-                              QStyle::visualAlignment(layoutDirection(), alignment()) | Qt::TextForceLeftToRight,
-                              palette(), isEnabled(), text(), foregroundRole());
-    });
-}
-
-void TLabel::changeEvent(QEvent* event) {
-    m_face.Invalidate();
-    QLabel::changeEvent(event);
-}
-
-// Over its rectangle the label, not the window, takes the mouse.
-void TLabel::mousePressEvent(QMouseEvent* event) { event->accept(); }
-void TLabel::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
-void TLabel::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
-
-TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
+TfrmMain::TfrmMain(QWidget* parent)
+    : TDirectPainting<QWidget>(parent),
+      m_mouse(
+          this, [this](TShiftState shift, int32_t x, int32_t y) { Guard([&] { FormMouseMove(shift, x, y); }); },
+          [this](TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+              Guard([&] { FormMouseUp(button, shift, x, y); });
+          }),
+      m_keys([this](bool next) { focusNextPrevChild(next); }) {
     PointsDirectory = QCoreApplication::applicationDirPath().toStdString();
     // Every paint covers the whole area it repaints with the scene, so the
     // toolkit fills no background first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     BuildControls();
-    m_placement = new TWindowPlacement(this, QSize(OuterWidth, OuterHeight));
+    m_placement = new TWindowPlacement(this, OuterSize);
     connect(m_placement, &TWindowPlacement::WindowPlaced, this, &TfrmMain::ShowPendingErrors);
     // The window's pieces exist now; from here on the reset can request
     // repaints, which do nothing until the window is shown.
@@ -134,54 +85,64 @@ void TfrmMain::BuildControls() {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));
     setPalette(pal);
-    resize(OuterWidth, OuterHeight);
+    resize(OuterSize);
 
-    auto place = [](QWidget* w, const char* name, int x, int y, int wd, int ht) {
-        w->setObjectName(name);
-        w->setGeometry(x, y, wd, ht);
-        w->setMouseTracking(true);
-    };
+    // In this order, which stacks them from the bottom up.
     lblInfo1 = new TLabel("lblInfo1", this);
-    place(lblInfo1, "lblInfo1", 345, 20, lblInfo1->width(), 13);
     imgDraw = new QWidget(this);
-    place(imgDraw, "imgDraw", 100, 150, 400, 300);
-    imgDraw->hide();
     lblInfo2 = new TLabel("lblInfo2", this);
-    place(lblInfo2, "lblInfo2", 345, 40, lblInfo2->width(), 13);
     btnEditMode = new TSpeedButton("e", this);
-    place(btnEditMode, "btnEditMode", 125, 80, 23, 22);
     btnNewMode = new TSpeedButton("n", this);
-    place(btnNewMode, "btnNewMode", 95, 80, 23, 22);
+    Label1 = new TLabel("itera", this);
+    cmdReset = new QPushButton("X", this);
+    cmdLumask = new QPushButton("cmdLumask", this);
+    seNItera = new TSpinEdit(this);
+    chkVertices = new QCheckBox("chkVertices", this);
+    chkPolyline = new QCheckBox("chkPolyline", this);
+    // A label keeps the width of its caption.
+    const struct {
+        QWidget* control;
+        const char* name;
+        QRect rect;
+    } layout[] = {
+        {lblInfo1, "lblInfo1", {345, 20, lblInfo1->width(), 13}},
+        {imgDraw, "imgDraw", {100, 150, 400, 300}},
+        {lblInfo2, "lblInfo2", {345, 40, lblInfo2->width(), 13}},
+        {btnEditMode, "btnEditMode", {125, 80, 23, 22}},
+        {btnNewMode, "btnNewMode", {95, 80, 23, 22}},
+        {Label1, "Label1", {223, 25, Label1->width(), 13}},
+        {cmdReset, "cmdReset", {45, 20, 36, 36}},
+        {cmdLumask, "cmdLumask", {95, 20, 111, 36}},
+        {seNItera, "seNItera", {252, 20, 56, 22}},
+        {chkVertices, "chkVertices", {225, 70, 86, 17}},
+        {chkPolyline, "chkPolyline", {225, 50, 86, 17}},
+    };
+    for (const auto& row : layout) {
+        row.control->setObjectName(row.name);
+        row.control->setGeometry(row.rect);
+        row.control->setMouseTracking(true);
+    }
+
+    imgDraw->hide();
     for (TSpeedButton* b : {btnEditMode, btnNewMode}) {
         b->SetGroupIndex(1);
         b->SetAllowAllUp(true);
     }
-    Label1 = new TLabel("itera", this);
-    place(Label1, "Label1", 223, 25, Label1->width(), 13);
-    cmdReset = new QPushButton("X", this);
-    place(cmdReset, "cmdReset", 45, 20, 36, 36);
-    cmdLumask = new QPushButton("cmdLumask", this);
-    place(cmdLumask, "cmdLumask", 95, 20, 111, 36);
-    seNItera = new TSpinEdit(this);
-    place(seNItera, "seNItera", 252, 20, 56, 22);
     seNItera->SetMinValue(1);
     seNItera->SetMaxValue(10);
     seNItera->SetIncrement(1);
     seNItera->SetMaxLength(2);
     seNItera->SetText("3");
-    chkVertices = new QCheckBox("chkVertices", this);
-    place(chkVertices, "chkVertices", 225, 70, 86, 17);
-    chkPolyline = new QCheckBox("chkPolyline", this);
-    place(chkPolyline, "chkPolyline", 225, 50, 86, 17);
     chkVertices->setChecked(true);
     chkPolyline->setChecked(true);
 
     // Child windows: opaque, so their own repaints (caret, hover, focus)
     // never run the window's paint; they keep the system's own cursor.
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdReset, cmdLumask, chkVertices, chkPolyline}) {
-        w->setAutoFillBackground(true);
-        w->setCursor(Qt::ArrowCursor);
-        w->setFocusPolicy(Qt::StrongFocus);
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{cmdReset, cmdLumask, chkVertices, chkPolyline}) {
+        b->setAutoFillBackground(true);
+        b->setCursor(Qt::ArrowCursor);
+        b->setFocusPolicy(Qt::StrongFocus);
+        m_keys.Watch(b);
     }
     seNItera->setAutoFillBackground(true);
     setTabOrder(cmdReset, cmdLumask);
@@ -189,15 +150,13 @@ void TfrmMain::BuildControls() {
     setTabOrder(seNItera, chkVertices);
     setTabOrder(chkVertices, chkPolyline);
 
-    m_hScroll = new QScrollBar(Qt::Horizontal, this);
-    m_vScroll = new QScrollBar(Qt::Vertical, this);
-    for (QScrollBar* s : {m_hScroll, m_vScroll}) {
-        s->setFocusPolicy(Qt::NoFocus);
-        s->setCursor(Qt::ArrowCursor);
-        s->hide();
-        connect(s, &QScrollBar::valueChanged, this,
-                [this] { ScrollTo({m_hScroll->value(), m_vScroll->value()}); });
-    }
+    // The controls left pixels of theirs behind, and the scene now shows
+    // where they stood.
+    m_scroller = std::make_unique<TScroller>(this, [this] {
+        UpdateSceneRegion();
+        m_present.Invalidate();
+        RequestRepaint();
+    });
 
     connect(cmdReset, &QPushButton::clicked, this, [this] { Guard([this] { cmdResetClick(); }); });
     connect(cmdLumask, &QPushButton::clicked, this, [this] { Guard([this] { cmdLumaskClick(); }); });
@@ -216,7 +175,7 @@ void TfrmMain::Guard(Handler handler) {
 }
 
 void TfrmMain::ReportError(const QString& message) {
-    m_leftCapture = LeftCapture::None;  // the box cancels a capture in progress
+    m_mouse.CancelCapture();  // the box takes the pointer
     if (m_inPaint) {
         // A modal box inside a paint would run paints within the paint.
         QTimer::singleShot(0, this, [this, message] { ReportError(message); });
@@ -264,8 +223,9 @@ void TfrmMain::SetScreenCursor(TCursor cursor) {
     }
 }
 
+// Every paint composes into an off-screen image (Compose), so double
+// buffering needs no switching on.
 void TfrmMain::FormCreate() {
-    DoubleBuffered = true;
     TSpinEdit::SetDecimalSeparator('.');
     cmdResetClick();
 }
@@ -300,13 +260,46 @@ void TfrmMain::showEvent(QShowEvent*) {
     m_placement->Begin();
 }
 
+// The window's QWindow gets an Expose where part of the window is uncovered,
+// before Qt's widgets would show their stored picture there again; the whole
+// paint runs instead, the points file included, and what it shows is the
+// uncovered part.
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != windowHandle() || event->type() != QEvent::Expose) return false;
+    m_present.Invalidate();  // what the screen lost, the backing store may have lost too
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    const QRegion uncovered = static_cast<QExposeEvent*>(event)->region();
+    QT_WARNING_POP
+    if (windowHandle()->isExposed() && !uncovered.isEmpty()) {
+        m_showOnly = false;
+        update(uncovered);
+    }
+    return false;
+}
+
+void TfrmMain::resizeEvent(QResizeEvent*) {
+    m_present.Invalidate();
+    m_scroller->Update();
+    UpdateSceneRegion();
+}
+
+// The child windows show over the scene and repaint on their own changes
+// only: a scene repaint leaves them out.
+void TfrmMain::UpdateSceneRegion() {
+    QRegion scene = QRegion(rect()) - m_scroller->Covered();
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdReset, cmdLumask, seNItera, chkVertices, chkPolyline})
+        if (w->isVisibleTo(this)) scene -= w->geometry();
+    m_sceneRegion = scene;
+}
+
 void TfrmMain::paintEvent(QPaintEvent* event) {
     if (m_showOnly) {
         m_present.Invalidate();  // the compute button drew over the picture
     } else {
         m_inPaint = true;
         try {
-            ComposeScene(event->region());
+            Compose(event->region());
         } catch (const std::exception& e) {
             // The previous picture stays on screen.
             ReportError(QString::fromStdString(e.what()));
@@ -333,23 +326,9 @@ std::array<QRect, 5> TfrmMain::OverlayRects() const {
     return rects;
 }
 
-namespace {
+void TfrmMain::ComposeScene() { Compose(m_sceneRegion); }
 
-// Copies the pixels of r from one image to another of the same size and
-// format.
-void CopyRect(const QImage& from, QImage& to, QRect r) {
-    r &= from.rect();
-    const qsizetype bytes = qsizetype(r.width()) * 4;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        std::memcpy(to.scanLine(y) + qsizetype(r.left()) * 4, from.constScanLine(y) + qsizetype(r.left()) * 4,
-                    size_t(bytes));
-}
-
-}  // namespace
-
-void TfrmMain::ComposeScene() { ComposeScene(m_sceneRegion); }
-
-void TfrmMain::ComposeScene(const QRegion& shown) {
+void TfrmMain::Compose(const QRegion& shown) {
     const TColor window = palette().color(QPalette::Window).rgb();
     if (m_back.size() != size()) {
         m_back = QImage(size(), QImage::Format_RGB32);
@@ -384,7 +363,7 @@ void TfrmMain::ComposeScene(const QRegion& shown) {
         std::swap(m_frontDamage, m_backDamage);
         m_changed = m_frontDamage.United(m_backDamage);
     } else {
-        for (const QRect& r : shown) CopyRect(m_back, m_front, r);
+        for (const QRect& r : shown) CopyPixels(m_back, m_front, r & m_back.rect());
         const QRect b = shown.boundingRect();
         m_frontDamage = m_frontDamage.United({b.left(), b.top(), b.right() + 1, b.bottom() + 1});
         m_present.Invalidate();
@@ -453,6 +432,13 @@ void TfrmMain::DrawGridDots() {
         }
 }
 
+// The mouse router hands the window's mouse events to the handlers; the
+// widget's own mouse events are only accepted.
+void TfrmMain::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void TfrmMain::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void TfrmMain::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
+void TfrmMain::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+
 void TfrmMain::FormMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     const int32_t sx = SnapToGrid(X), sy = SnapToGrid(Y);
     lblInfo1->SetCaption(QString::asprintf("x: %d, y: %d", sx, sy));
@@ -514,179 +500,6 @@ void TfrmMain::btnNewModeClick() {
     }
     Changed = true;
     RequestRepaint();
-}
-
-bool TfrmMain::OverFreeSurface(QPoint p) const { return rect().contains(p) && !childAt(p); }
-
-// Mouse events reach the window's handlers as the system would deliver them
-// to a window whose controls are windows of their own: a left button pressed
-// over the window's free surface captures the pointer until its release;
-// pressed over a control, that control has it. Other buttons capture
-// nothing: their moves and releases belong to whatever lies under the
-// pointer. The routing reads the events as the window receives them from the
-// system, before the toolkit hands them to a control: each comes once, and
-// at its exact position.
-void TfrmMain::RouteMouse(const QMouseEvent* e) {
-    // The pixel that contains the pointer: a position is floored, never
-    // rounded, also where a scale factor puts the pointer between two of the
-    // window's pixels, or the last device pixel of a grid cell would snap
-    // into the next cell.
-    const QPoint p = FloorPoint(e->position());
-    const bool over = OverFreeSurface(p);
-    const bool deliver = m_leftCapture == LeftCapture::Window || (m_leftCapture == LeftCapture::None && over);
-
-    switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            if (e->button() == Qt::LeftButton && m_leftCapture == LeftCapture::None)
-                m_leftCapture = over ? LeftCapture::Window : LeftCapture::Control;
-            break;
-        case QEvent::MouseMove:
-            if (deliver) Guard([&] { FormMouseMove(ShiftOf(e), p.x(), p.y()); });
-            break;
-        case QEvent::MouseButtonRelease: {
-            if (e->button() == Qt::LeftButton) m_leftCapture = LeftCapture::None;
-            TMouseButton b;
-            if (e->button() == Qt::LeftButton)
-                b = TMouseButton::mbLeft;
-            else if (e->button() == Qt::RightButton)
-                b = TMouseButton::mbRight;
-            else if (e->button() == Qt::MiddleButton)
-                b = TMouseButton::mbMiddle;
-            else
-                break;
-            if (deliver) Guard([&] { FormMouseUp(b, ShiftOf(e), p.x(), p.y()); });
-            break;
-        }
-        default:
-            break;
-    }
-}
-
-// The window's events as the system delivers them, before the toolkit hands
-// them to the widgets.
-void TfrmMain::WindowEvent(QEvent* event) {
-    switch (event->type()) {
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseButtonRelease:
-            RouteMouse(static_cast<QMouseEvent*>(event));
-            break;
-        case QEvent::Expose: {
-            m_present.Invalidate();  // what the screen lost, the backing store may have lost too
-            // The toolkit would show its stored picture again; the whole
-            // paint runs instead, the points file included, and what it
-            // shows is the uncovered part.
-            QT_WARNING_PUSH
-            QT_WARNING_DISABLE_DEPRECATED
-            const QRegion uncovered = static_cast<QExposeEvent*>(event)->region();
-            QT_WARNING_POP
-            if (windowHandle()->isExposed() && !uncovered.isEmpty()) {
-                m_showOnly = false;
-                update(uncovered);
-            }
-            break;
-        }
-        default:
-            break;
-    }
-}
-
-bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == windowHandle()) {
-        WindowEvent(event);
-        return false;
-    }
-    QWidget* w = qobject_cast<QWidget*>(watched);
-    if (!w || w->window() != this) return false;
-    switch (event->type()) {
-        case QEvent::KeyPress: {
-            // Push buttons and check boxes: arrows move the focus along the
-            // tab order, Enter presses a focused push button.
-            const bool button = w == cmdReset || w == cmdLumask;
-            if (!button && w != chkVertices && w != chkPolyline) return false;
-            const auto* k = static_cast<QKeyEvent*>(event);
-            switch (k->key()) {
-                case Qt::Key_Left:
-                case Qt::Key_Up:
-                    focusNextPrevChild(false);
-                    return true;
-                case Qt::Key_Right:
-                case Qt::Key_Down:
-                    focusNextPrevChild(true);
-                    return true;
-                case Qt::Key_Return:
-                case Qt::Key_Enter:
-                    if (button && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-                        static_cast<QPushButton*>(w)->click();
-                        return true;
-                    }
-                    return false;
-                default:
-                    return false;
-            }
-        }
-        default:
-            return false;
-    }
-}
-
-// Routing happens in WindowEvent; the window's own handlers only accept, so
-// nothing propagates further.
-void TfrmMain::mousePressEvent(QMouseEvent* event) { event->accept(); }
-void TfrmMain::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
-void TfrmMain::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
-void TfrmMain::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
-
-void TfrmMain::resizeEvent(QResizeEvent*) {
-    m_present.Invalidate();
-    UpdateScrollBars();
-}
-
-void TfrmMain::UpdateScrollBars() {
-    // The extent of the visible controls, unscrolled.
-    QRect extent;
-    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (w->isVisibleTo(this) && w != m_hScroll && w != m_vScroll) extent |= w->geometry().translated(m_scroll);
-    const int thick = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const bool needH = width() < extent.right() + 1;
-    const bool needV = height() - (needH ? thick : 0) < extent.bottom() + 1;
-    const int visW = width() - (needV ? thick : 0);
-    const int visH = height() - (needH ? thick : 0);
-    m_hScroll->setVisible(needH);
-    m_vScroll->setVisible(needV);
-    m_hScroll->setGeometry(0, height() - thick, visW, thick);
-    m_vScroll->setGeometry(width() - thick, 0, thick, visH);
-    m_hScroll->setRange(0, needH ? extent.right() + 1 - visW : 0);
-    m_vScroll->setRange(0, needV ? extent.bottom() + 1 - visH : 0);
-    m_hScroll->setPageStep(std::max(1, visW));
-    m_vScroll->setPageStep(std::max(1, visH));
-    ScrollTo({m_hScroll->value(), m_vScroll->value()});
-    UpdateSceneRegion();
-}
-
-void TfrmMain::ScrollTo(QPoint offset) {
-    const QPoint delta = offset - m_scroll;
-    if (delta.isNull()) return;
-    m_scroll = offset;
-    // Every control moves, the drawing area's placeholder included; the
-    // corners keep their client coordinates.
-    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (w != m_hScroll && w != m_vScroll) w->move(w->pos() - delta);
-    UpdateSceneRegion();
-    m_present.Invalidate();  // the controls left pixels of theirs behind
-    RequestRepaint();
-}
-
-// The child windows show over the scene and repaint on their own changes
-// only: a scene repaint leaves them out.
-void TfrmMain::UpdateSceneRegion() {
-    QRegion scene(rect());
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdReset, cmdLumask, seNItera, chkVertices, chkPolyline,
-                                                      m_hScroll, m_vScroll})
-        if (w->isVisibleTo(this)) scene -= w->geometry();
-    m_sceneRegion = scene;
 }
 
 }  // namespace lumask

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QImage>
-#include <QLabel>
 #include <QRegion>
 #include <QString>
 #include <QStringList>
@@ -12,69 +11,34 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "paintcopy.h"
+#include "buttonkeys.h"
 #include "canvas.h"
+#include "mouserouter.h"
+#include "paintcopy.h"
 #include "resultlist.h"
 
 class QCheckBox;
 class QPushButton;
-class QScrollBar;
 
 namespace lumask {
 
+class TLabel;
+class TScroller;
 class TSpeedButton;
 class TSpinEdit;
 class TWindowPlacement;
 
 enum TCursor : int { crDefault = 0, crCross = -3, crSizeAll = -22 };
 
-// Held buttons and modifier keys of a mouse event, as a set of flags.
-using TShiftState = unsigned;
-inline constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16,
-                             ssMiddle = 32, ssDouble = 64;
-
-enum class TMouseButton { mbLeft, mbRight, mbMiddle };
-
-// A label drawn on the window's surface: it paints its whole rectangle with
-// the window colour and is not opaque, so a change of its text repaints the
-// window beneath it. Its width follows its caption. It takes the mouse input
-// over its rectangle.
-class TLabel : public QLabel {
-public:
-    TLabel(const QString& caption, QWidget* parent);
-    void SetCaption(const QString& caption);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
-    // Where this paint event draws: the toolkit's redirection of it.
-    TPaintTarget PaintTarget() const {
-        QPoint offset;
-        QPaintDevice* device = redirected(&offset);
-        return {device, -offset};
-    }
-
-    TCachedFace m_face;
-};
-
-class TfrmMain : public QWidget {
+class TfrmMain : public TDirectPainting<QWidget> {
     Q_OBJECT
 
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
-
-    // Outer size and place at first show: 596 x 575 with the frame, centred
-    // on the primary screen.
-    static constexpr int OuterWidth = 596;
-    static constexpr int OuterHeight = 575;
 
     // The controls, in their declaration order. memoPoints is the hidden
     // result list; it needs no widget.
@@ -93,25 +57,17 @@ public:
 
     // Event handlers, called by the window's event plumbing; public so that
     // tests can drive them with exact event data.
-    void FormCreate();
     void FormMouseMove(TShiftState Shift, int32_t X, int32_t Y);
-    void FormPaint();
     void FormMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void cmdResetClick();
-    void btnNewModeClick();
-    void cmdLumaskClick();
-    void chkPolylineClick();
-    void chkVerticesClick();
 
     // Invalidates the whole client area; one paint serves any number.
     void RequestRepaint();
-    // What a paint does before it shows the picture: fills the off-screen
-    // image, runs FormPaint (scene and refresh) into it and makes its part
-    // in `shown`, the area the paint puts on screen, the picture there.
-    // Public for the paint benchmark, which composes without the event
-    // loop; a failed save is reported as a paint reports it.
+    // What a scene repaint does before it shows the picture: fills the
+    // off-screen image, runs FormPaint (scene and refresh) into it and makes
+    // it the picture. For the paint benchmark, which composes without the
+    // event loop; a failed save is reported as a paint reports it.
     void ComposeScene();
-    void ComposeScene(const QRegion& shown);
 
     // The window's own cursor, and the application-wide one that overrides
     // every window's cursor while it is not crDefault.
@@ -120,7 +76,6 @@ public:
     static TCursor ScreenCursor();
     static void SetScreenCursor(TCursor cursor);
 
-    TCanvas& Canvas() { return m_canvas; }
     // The picture on screen, under the labels and toggles: each part of it
     // as the last paint that showed that part composed it, plus what the
     // compute button drew over it since.
@@ -130,10 +85,6 @@ public:
 
     // Where the points file goes; the executable's directory by default.
     std::string PointsDirectory;
-    bool DoubleBuffered = false;
-
-    // Scrolling offset of the controls when the window is smaller than them.
-    QPoint ScrollOffset() const { return m_scroll; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -146,28 +97,25 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    enum class LeftCapture { None, Window, Control };
-
-    // Where this paint event draws: the toolkit's redirection of it.
-    TPaintTarget PaintTarget() const {
-        QPoint offset;
-        QPaintDevice* device = redirected(&offset);
-        return {device, -offset};
-    }
+    // The handlers that only the window's own plumbing calls.
+    void FormCreate();
+    void FormPaint();
+    void btnNewModeClick();
+    void cmdLumaskClick();
+    void chkPolylineClick();
+    void chkVerticesClick();
 
     void BuildControls();
     template <class Handler>
     void Guard(Handler handler);
     void ReportError(const QString& message);
     void ShowPendingErrors();
+    // Composes the scene and makes its part in `shown`, the area the paint
+    // puts on screen, the picture there.
+    void Compose(const QRegion& shown);
     void DrawGridDots();
-    void WindowEvent(QEvent* event);
-    void RouteMouse(const QMouseEvent* event);
-    bool OverFreeSurface(QPoint p) const;
-    void UpdateScrollBars();
-    void UpdateSceneRegion();
     std::array<QRect, 5> OverlayRects() const;
-    void ScrollTo(QPoint offset);
+    void UpdateSceneRegion();
 
     TCanvas m_canvas;
     QImage m_front;  // on screen
@@ -189,10 +137,9 @@ private:
     TWindowPlacement* m_placement = nullptr;
     QStringList m_pendingErrors;
     TCursor m_windowCursor = crDefault;
-    LeftCapture m_leftCapture = LeftCapture::None;
-    QScrollBar* m_hScroll = nullptr;
-    QScrollBar* m_vScroll = nullptr;
-    QPoint m_scroll;
+    TMouseRouter m_mouse;
+    TButtonKeys m_keys;
+    std::unique_ptr<TScroller> m_scroller;
 };
 
 }  // namespace lumask

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "label.h"
 #include "picking.h"
 #include "speedbutton.h"
 #include "window_fixture.h"

@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "label.h"
 #include "picking.h"
 #include "speedbutton.h"
 #include "startup_curve.h"
@@ -43,7 +44,6 @@ TEST_F(StartUp, ControlsStandWhereTheLayoutPutsThem) {
 
 TEST_F(StartUp, StateAfterStartUp) {
     EXPECT_EQ(form->windowTitle(), "Lumask2");
-    EXPECT_TRUE(form->DoubleBuffered);
     EXPECT_FALSE(form->btnNewMode->Down());
     EXPECT_FALSE(form->btnEditMode->Down());
     EXPECT_TRUE(form->chkVertices->isChecked());
