@@ -3,13 +3,11 @@
 #include "resultlist.h"
 
 #include <grp.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -20,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "expect_error.h"
+#include "file_size_limit.h"
 #include "files.h"
 
 using namespace lumask;
@@ -248,9 +247,7 @@ TEST_F(PointsFile, WriteFailureKeepsThePreviousFileWhole) {
     // With SIGXFSZ ignored the write past the child's file-size limit fails
     // with EFBIG instead of killing the process.
     const std::string outcome = InChild([&] {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit lim{1000, 1000};
-        setrlimit(RLIMIT_FSIZE, &lim);
+        TFileSizeLimit limit(1000);
         return SaveOutcome(big, dir_.file().string());
     });
     EXPECT_EQ(outcome, "Stream write error");

@@ -272,7 +272,7 @@ TEST_F(Modes, TheCornerBeyondCapacityIsRefused) {
     for (int i = 0; i < PointCapacity; ++i) Corners[i] = {i % 400, i / 400};
     CornerCount = PointCapacity;
     QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, QPoint(150, 200));
-    Flush();
+    FlushEvents();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text, "Range check error.");
     EXPECT_EQ(CornerCount, PointCapacity);
@@ -308,24 +308,24 @@ TEST_F(Modes, NewPolygonModeEmptiesAtOnceAndTheGuideWaitsForACorner) {
 TEST_F(Modes, AfterAResetOnlyChangesRepaint) {
     Click(form->btnEditMode);
     form->cmdResetClick();
-    Flush();
+    FlushEvents();
     ASSERT_FALSE(Changed);
     form->FormMouseMove(0, 250, 250);
-    Flush();
+    FlushEvents();
     const int before = form->ComposedPaints();
     form->FormMouseMove(0, 251, 252);  // same cell: no label changes
     form->FormMouseUp(TMouseButton::mbMiddle, 0, 251, 252);
-    Flush();
+    FlushEvents();
     EXPECT_EQ(form->ComposedPaints(), before);
 
     form->btnEditMode->SetDown(false);
     Click(form->btnNewMode);
     form->cmdResetClick();
-    Flush();
+    FlushEvents();
     ASSERT_EQ(CornerCount, 4);
     const int atReset = form->ComposedPaints();
     form->FormMouseMove(0, 251, 252);
-    Flush();
+    FlushEvents();
     EXPECT_TRUE(Changed) << "the guide moved from the fourth corner";
     EXPECT_GT(form->ComposedPaints(), atReset);
     form->FormMouseUp(TMouseButton::mbLeft, 0, 251, 252);
@@ -339,7 +339,7 @@ TEST_F(Modes, EditsRewriteThePointsFile) {
         QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, p);
     }
     QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, QPoint(300, 300));
-    Flush();
+    FlushEvents();
     EXPECT_EQ(CornerList(), "(150,200)(400,180)(430,390)");
     EXPECT_EQ(form->memoPoints.Count(), 24);
     EXPECT_EQ(PointsFile(), form->memoPoints.Text());
