@@ -23,6 +23,9 @@ namespace lumask {
 struct ReportedError {
     QString title;
     QString text;
+    // Whether the window was inside its paint when the box would have
+    // opened: a modal box there would run paints within the paint.
+    bool duringPaint;
 };
 
 class WindowTest : public ::testing::Test {
@@ -30,7 +33,7 @@ public:
     void SetUp() override {
         SetApplicationTitle("lumask2");
         window_ = std::make_unique<TTestWindow>([this](const QString& title, const QString& text) {
-            errors.push_back({title, text});
+            errors.push_back({title, text, form != nullptr && form->testAttribute(Qt::WA_WState_InPaintEvent)});
         });
         form = &window_->Form();
         dir = window_->Dir();

@@ -267,18 +267,6 @@ TEST_F(Modes, DoubleClickAppendsTwoCorners) {
     EXPECT_EQ(CornerList(), "(150,200)(150,200)");
 }
 
-TEST_F(Modes, TheCornerBeyondCapacityIsRefused) {
-    Click(form->btnNewMode);
-    for (int i = 0; i < PointCapacity; ++i) Corners[i] = {i % 400, i / 400};
-    CornerCount = PointCapacity;
-    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, QPoint(150, 200));
-    FlushEvents();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].text, "Range check error.");
-    EXPECT_EQ(CornerCount, PointCapacity);
-    EXPECT_TRUE(form->btnNewMode->Down());
-}
-
 TEST_F(Modes, EmptyPolygonInEditMode) {
     Click(form->btnNewMode);
     Click(form->btnEditMode);

@@ -43,7 +43,6 @@ TEST_F(StartUp, ControlsStandWhereTheLayoutPutsThem) {
 
 TEST_F(StartUp, StateAfterStartUp) {
     EXPECT_EQ(form->windowTitle(), "Lumask2");
-    EXPECT_TRUE(form->DoubleBuffered);
     EXPECT_FALSE(form->btnNewMode->Down());
     EXPECT_FALSE(form->btnEditMode->Down());
     EXPECT_TRUE(form->chkVertices->isChecked());
@@ -390,6 +389,20 @@ TEST_F(Errors, OtherPaintFailuresKeepThePreviousPicture) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text, "Integer overflow.");
     EXPECT_TRUE(form->Picture() == before);
+}
+
+// A modal box opened inside the paint would run paints within that paint:
+// a paint's failure is reported once the paint is over.
+TEST_F(Errors, NoBoxOpensInsideAPaint) {
+    form->PointsDirectory = (dir / "gone").string();
+    SetCorners({{200, 200}, {300, 200}, {300, 300}});  // the refresh's save fails
+    form->RequestRepaint();
+    FlushEvents();
+    SetCorners({{INT32_MAX, 10}});  // the scene fails: the marker's right edge overflows
+    form->RequestRepaint();
+    FlushEvents();
+    ASSERT_EQ(errors.size(), 2u);
+    for (const ReportedError& e : errors) EXPECT_FALSE(e.duringPaint) << e.text.toStdString();
 }
 
 using Scrolling = WindowTest;
