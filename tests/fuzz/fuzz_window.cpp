@@ -31,6 +31,7 @@
 #include "points_file.h"
 #include "polygon.h"
 #include "resultlist.h"
+#include "runtime_dir.h"
 #include "speedbutton.h"
 #include "spinedit.h"
 #include "test_window.h"
@@ -254,6 +255,7 @@ private:
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseTestRuntimeDir();
     // Never destroyed: at exit Qt's own statics may already be gone.
     static QApplication* app = new QApplication(*argc, *argv);
     (void)app;

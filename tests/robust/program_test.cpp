@@ -15,6 +15,7 @@
 
 #include "file_size_limit.h"
 #include "files.h"
+#include "runtime_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -38,6 +39,7 @@ protected:
     void Start(rlim_t fileSizeLimit) {
         const std::string path = exe_.string();
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        lumask::UseTestRuntimeDir();
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
