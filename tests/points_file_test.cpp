@@ -1,5 +1,5 @@
 // The result list and its points file: the line format, the save with its
-// failures, and the system's text that the failures carry.
+// failures, and the system error text (SystemErrorText) that they carry.
 #include "resultlist.h"
 
 #include <grp.h>
@@ -266,7 +266,7 @@ TEST(SystemErrorText, TrimsTrailingBlanksBreaksAndFullStops) {
         const char* text;
         const char* expected;
     };
-    // The system's own texts carry no such tail here, so the rule is
+    // The C library's strerror texts here carry no such tail, so the rule is
     // checked on its own.
     const Row rows[] = {
         {"Permission denied.", "Permission denied"},

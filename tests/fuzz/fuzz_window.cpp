@@ -4,8 +4,9 @@
 // and the field's arrows, typed keys, pasted text, and paints.
 //
 // Checked after every action: at most one toggle is down, CornerCount lies
-// within 0 .. PointCapacity, every error reported is one of the two checked
-// errors, and a points file that changed is whole. At the end one more paint
+// within 0 .. PointCapacity, every error reported is "Range check error" or
+// "Integer overflow" (extreme positions can raise them, nothing else may
+// fail), and a points file that changed is whole. At the end one more paint
 // must save exactly the listed result.
 //
 // Each action is one byte of kind followed by its operands; see Run().
@@ -121,8 +122,8 @@ public:
 private:
     QPoint Position(Input& in) {
         const int16_t x = in.Short(), y = in.Short();
-        // Mostly over the window, now and then anywhere the platform can
-        // report (a captured pointer far outside).
+        // Mostly over the window, now and then anywhere the window system
+        // can report (a captured pointer far outside).
         if (x & 1) return {x, y};
         return {(x >> 1) % 620, (y >> 1) % 600};
     }

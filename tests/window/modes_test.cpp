@@ -182,7 +182,8 @@ TEST_F(Modes, APositionIsThePixelUnderThePointer) {
 }
 
 // The toolkit's own copies of an event handed to a parent must not count
-// twice, but two events from the system are two events, however alike.
+// twice, but two events from the window system are two events, however
+// alike.
 TEST_F(Modes, TwoEventsWithEqualContentAreTwoEvents) {
     Click(form->btnNewMode);
     for (int i = 0; i < 2; ++i) {
