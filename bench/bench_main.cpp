@@ -41,7 +41,10 @@
 #include "alloc_count.h"
 #include "canvas.h"
 #include "checked.h"
+#include "drawing_area.h"
 #include "errorbox.h"
+#include "files.h"
+#include "flush_events.h"
 #include "picking.h"
 #include "polygon.h"
 #include "refresh.h"
@@ -55,26 +58,10 @@ using namespace lumask;
 
 namespace {
 
-// The drawing area of the main window.
-constexpr int AreaLeft = 100, AreaTop = 150, AreaWidth = 400, AreaHeight = 300;
-
 // A temporary directory for the points files, removed at exit.
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/lumask-bench-XXXXXX";
-        if (mkdtemp(tmpl) == nullptr) std::abort();
-        path = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
-TempDir& Dir() {
-    static TempDir dir;
-    return dir;
+const std::filesystem::path& Dir() {
+    static TTempDir dir;
+    return dir.path();
 }
 
 // The polygon of a benchmark size, snapped to the grid like every corner the
@@ -84,7 +71,7 @@ TempDir& Dir() {
 // filling the area, its corners a few pixels apart, many on the same grid
 // point as their neighbour, as a traced-out polygon would be.
 void SetPolygon(int corners) {
-    ResetToFrame(AreaLeft, AreaTop, AreaWidth, AreaHeight);
+    ResetToDrawingArea();
     if (corners == 4) return;
     const double cx = AreaLeft + AreaWidth / 2.0, cy = AreaTop + AreaHeight / 2.0;
     for (int i = 0; i < corners; ++i) {
@@ -192,7 +179,7 @@ void BM_Refresh(benchmark::State& state) {
     SetPolygon(CornersOf(state));
     Surface surface(ClientWidth, ClientHeight);
     TResultList list;
-    const std::string dir = Dir().path.string();
+    const std::string dir = Dir().string();
     // The first refresh sizes the list's storage and the path buffers.
     TAllocations first;
     first.Measure([&] { RefreshResult(surface.canvas, list, PassesOf(state), true, dir); });
@@ -212,7 +199,7 @@ void BM_FloorFormatWrite(benchmark::State& state) {
     WorkCount = CornerCount;
     Subdivide(PassesOf(state));
     std::vector<char> buffer(size_t(PointCapacity) * 26);
-    const std::string path = (Dir().path / "floor.txt").string();
+    const std::string path = (Dir() / "floor.txt").string();
     TAllocations allocations;
     for (auto _ : state) {
         bool written = false;
@@ -247,7 +234,7 @@ void BM_SmoothCommand(benchmark::State& state) {
     TResultList input;
     for (int32_t i = 0; i < CornerCount; ++i) input.AppendPoint(Corners[i].X, Corners[i].Y);
     const std::string text = input.Text();
-    const std::string path = (Dir().path / "smooth.txt").string();
+    const std::string path = (Dir() / "smooth.txt").string();
     TResultList list;
     TAllocations allocations;
     for (auto _ : state)
@@ -270,17 +257,14 @@ TfrmMain& Form() {
             std::fprintf(stderr, "error box: %s\n", qPrintable(text));
         });
         g_form = std::make_unique<TfrmMain>();
-        g_form->PointsDirectory = Dir().path.string();
+        g_form->PointsDirectory = Dir().string();
         g_form->show();
         // On an X server the window is mapped and exposed some time later.
         QElapsedTimer waited;
         waited.start();
         while (!g_form->windowHandle()->isExposed() && waited.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
+        FlushEvents();
     }
     return *g_form;
 }
@@ -403,7 +387,7 @@ void BM_PaintQPainter(benchmark::State& state) {
     QImage image(form.size(), QImage::Format_RGB32);
     const QColor window = form.palette().color(QPalette::Window);
     TResultList list;
-    const std::string dir = Dir().path.string();
+    const std::string dir = Dir().string();
     PaintWithQPainter(image, list, PassesOf(state), dir, window);
     TAllocations allocations;
     for (auto _ : state) {
@@ -416,7 +400,7 @@ void BM_PaintQPainter(benchmark::State& state) {
 // A hover over a polygon of 65,536 corners, none of them near the pointer:
 // the whole list is searched.
 void BM_FindCorner(benchmark::State& state) {
-    ResetToFrame(AreaLeft, AreaTop, AreaWidth, AreaHeight);
+    ResetToDrawingArea();
     const int32_t n = static_cast<int32_t>(state.range(0));
     for (int32_t i = 0; i < n; ++i) Corners[i] = {AreaLeft + (i % 41) * GridStep, AreaTop + (i / 41 % 31) * GridStep};
     CornerCount = n;
@@ -429,7 +413,7 @@ void BM_FindCorner(benchmark::State& state) {
         if (found != n) state.SkipWithError("a corner was found");
     }
     Report(state, n, allocations);
-    ResetToFrame(AreaLeft, AreaTop, AreaWidth, AreaHeight);
+    ResetToDrawingArea();
 }
 
 void RegisterAll(bool smoke) {

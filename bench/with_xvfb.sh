@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on an Xvfb server of its own, with the toolkit on the X
-# platform, and stops the server afterwards:
+# platform and a runtime directory of its own, and stops the server
+# afterwards:
 #
 #   with_xvfb.sh COMMAND [ARG ...]
 #
@@ -16,11 +17,15 @@ run_offscreen() {
     exit
 }
 
-command -v Xvfb >/dev/null 2>&1 || run_offscreen "no Xvfb" "$@"
 dir=$(mktemp -d "${TMPDIR:-/tmp}/with_xvfb.XXXXXX") || run_offscreen "no temporary directory" "$@"
+xvfb=
+trap '[[ -n $xvfb ]] && { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }; rm -rf -- "$dir"' EXIT
+mkdir -m 700 "$dir/runtime"
+export XDG_RUNTIME_DIR=$dir/runtime
+
+command -v Xvfb >/dev/null 2>&1 || run_offscreen "no Xvfb" "$@"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
 xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf -- "$dir"' EXIT
 for ((i = 0; i < 300; i++)); do
     [[ $(cat "$dir/display" 2>/dev/null) == *[0-9]* ]] && break
     kill -0 "$xvfb" 2>/dev/null || break
@@ -28,5 +33,4 @@ for ((i = 0; i < 300; i++)); do
 done
 number=$(tr -dc 0-9 <"$dir/display")
 [[ -n $number ]] || run_offscreen "Xvfb did not start ($(head -c 200 "$dir/xvfb.log"))" "$@"
-mkdir -m 700 "$dir/runtime"
-DISPLAY=:$number QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$dir/runtime" "$@"
+DISPLAY=:$number QT_QPA_PLATFORM=xcb "$@"

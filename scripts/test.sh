@@ -13,8 +13,10 @@ cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 # Any sanitizer report ends the process with an error, so it fails its test.
+# The sanitizers split their options at blanks, colons and commas: the path
+# goes in quotes.
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
+export LSAN_OPTIONS="suppressions=\"$PWD/tests/lsan.supp\""
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 # Only the tests and the programs they start: the benchmarks stay out.

@@ -1,15 +1,13 @@
 // The result list and its points file: the line format, the save with its
-// failures, and the system's text that the failures carry.
+// failures, and the system error text (SystemErrorText) that they carry.
 #include "resultlist.h"
 
 #include <grp.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -20,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "expect_error.h"
+#include "file_size_limit.h"
 #include "files.h"
 
 using namespace lumask;
@@ -248,9 +247,7 @@ TEST_F(PointsFile, WriteFailureKeepsThePreviousFileWhole) {
     // With SIGXFSZ ignored the write past the child's file-size limit fails
     // with EFBIG instead of killing the process.
     const std::string outcome = InChild([&] {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit lim{1000, 1000};
-        setrlimit(RLIMIT_FSIZE, &lim);
+        TFileSizeLimit limit(1000);
         return SaveOutcome(big, dir_.file().string());
     });
     EXPECT_EQ(outcome, "Stream write error");
@@ -269,7 +266,7 @@ TEST(SystemErrorText, TrimsTrailingBlanksBreaksAndFullStops) {
         const char* text;
         const char* expected;
     };
-    // The system's own texts carry no such tail here, so the rule is
+    // The C library's strerror texts here carry no such tail, so the rule is
     // checked on its own.
     const Row rows[] = {
         {"Permission denied.", "Permission denied"},

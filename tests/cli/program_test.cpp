@@ -1,21 +1,19 @@
 // The real lumask-smooth program: its output, exit codes and messages, and
 // the files it names, which no failure may change.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "points_file.h"
+#include "file_size_limit.h"
+#include "files.h"
 #include "polygon.h"
 #include "resultlist.h"
-#include "scratch_dir.h"
 #include "smooth.h"
 #include "startup_curve.h"
 
@@ -42,18 +40,16 @@ protected:
         return text;
     }
 
-    void Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    }
-    std::string Read(const std::string& name) const { return ReadWholeFile(dir_ / name); }
+    void Write(const std::string& name, const std::string& bytes) const { WriteWholeFile(dir_.path() / name, bytes); }
+    std::string Read(const std::string& name) const { return ReadWholeFile(dir_.path() / name); }
 
     // Runs the program in the scratch directory with `input` on its
     // standard input, standard output to `stdoutPath` (a file of the run's
     // own when empty) and, if given, a file-size limit.
     TResult Run(const std::vector<std::string>& args, const std::string& input, const std::string& stdoutPath = "",
                 rlim_t fileSizeLimit = RLIM_INFINITY) const {
-        const std::string in = work_ / "stdin", out = work_ / "stdout", err = work_ / "stderr";
-        std::ofstream(in, std::ios::binary) << input;
+        const std::string in = work_.path() / "stdin", out = work_.path() / "stdout", err = work_.path() / "stderr";
+        WriteWholeFile(in, input);
         std::vector<std::string> words = {LUMASK_SMOOTH_EXE};
         for (const std::string& a : args) words.push_back(InDir(a));
         std::vector<char*> argv;
@@ -71,8 +67,7 @@ protected:
             redirect(in, O_RDONLY, STDIN_FILENO);
             redirect(outPath, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
             redirect(err, O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
-            const rlimit lim{fileSizeLimit, fileSizeLimit};
-            setrlimit(RLIMIT_FSIZE, &lim);
+            LimitFileSize(fileSizeLimit);
             if (chdir(dir_.path().c_str()) != 0) _exit(126);
             execv(argv[0], argv.data());
             _exit(127);
@@ -93,8 +88,8 @@ protected:
         return list.Text();
     }
 
-    ScratchDir dir_;
-    ScratchDir work_;  // the run's own stdin, stdout and stderr files
+    TTempDir dir_;
+    TTempDir work_;  // the run's own stdin, stdout and stderr files
 };
 
 }  // namespace
@@ -174,7 +169,7 @@ TEST_F(Command, RefusesBadInputAndChangesNoFile) {
         EXPECT_EQ(got.out, "") << call;
         EXPECT_EQ(Read("out.txt"), "previous points\r\n") << call;
         EXPECT_EQ(Read("out.svg"), "previous picture") << call;
-        EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"folder", "out.svg", "out.txt"})) << call;
+        EXPECT_EQ(DirEntries(dir_.path()), (std::vector<std::string>{"folder", "out.svg", "out.txt"})) << call;
     }
 }
 
@@ -194,7 +189,7 @@ TEST_F(Command, ReplacesTheNamedFilesWhole) {
     TResultList svg;
     DrawSvg(corners, curve, svg);
     EXPECT_EQ(Read("out.svg"), svg.Text());
-    EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"out.svg", "out.txt"})) << "a temporary file is left";
+    EXPECT_EQ(DirEntries(dir_.path()), (std::vector<std::string>{"out.svg", "out.txt"})) << "a temporary file is left";
 }
 
 TEST_F(Command, FailedWritesChangeNoFile) {
@@ -230,7 +225,7 @@ TEST_F(Command, FailedWritesChangeNoFile) {
         EXPECT_EQ(got.err, InDir(r.err)) << r.guards;
         EXPECT_EQ(Read("out.txt"), "previous points\r\n") << r.guards;
         EXPECT_EQ(Read("out.svg"), "previous picture") << r.guards;
-        EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"folder", "out.svg", "out.txt"})) << r.guards;
+        EXPECT_EQ(DirEntries(dir_.path()), (std::vector<std::string>{"folder", "out.svg", "out.txt"})) << r.guards;
     }
 }
 

@@ -15,11 +15,11 @@
 #include "canvas.h"
 #include "checked.h"
 #include "expect_error.h"
-#include "points_file.h"
+#include "files.h"
 #include "polygon.h"
+#include "polygon_state.h"
 #include "refresh.h"
 #include "resultlist.h"
-#include "scratch_dir.h"
 #include "startup_curve.h"
 
 using namespace lumask;
@@ -27,8 +27,6 @@ using namespace lumask;
 namespace {
 
 using Points = std::vector<TPoint>;
-
-const Points Frame = {{100, 150}, {500, 150}, {500, 450}, {100, 450}};
 
 // Points as the window lists them: "x, y" CR LF lines.
 std::string Listed(const Points& points) {
@@ -195,19 +193,18 @@ protected:
     // The bytes the window's refresh writes to its points file for these
     // corners: the paint's own step, circles on, into a scratch directory.
     std::string WindowFile(const Points& corners, int32_t passes) {
-        ResetToFrame(100, 150, 400, 300);
-        std::copy(corners.begin(), corners.end(), Corners.begin());
-        CornerCount = static_cast<int32_t>(corners.size());
+        ResetToDrawingArea();
+        SetCorners(corners);
         std::vector<uint32_t> pixels(600 * 520, clWhite);
         TCanvas canvas;
         canvas.Attach(pixels.data(), 600, 520, 600);
         canvas.SetBrushColor(clBlack);
         TResultList list;
         RefreshResult(canvas, list, passes, true, dir_.path().string());
-        return ReadWholeFile(dir_.path() / PointsFileName);
+        return ReadWholeFile(dir_.file());
     }
 
-    ScratchDir dir_;
+    TTempDir dir_;
 };
 
 }  // namespace
@@ -221,19 +218,19 @@ TEST_F(Smoothing, KnownResults) {
         std::string expected;  // empty: check the count only
         int32_t count;
     } rows[] = {
-        {"the start-up rectangle at 3 passes: the window's 320-byte start-up file", Frame, 3, 3, StartupFile, 32},
-        {"one pass", Frame, 1, 1,
+        {"the start-up rectangle at 3 passes: the window's 320-byte start-up file", FramePolygon, 3, 3, StartupFile, 32},
+        {"one pass", FramePolygon, 1, 1,
          "200, 150\r\n400, 150\r\n500, 225\r\n500, 375\r\n400, 450\r\n200, 450\r\n100, 375\r\n100, 225\r\n", 8},
         {"a repeated corner yields its own point twice", {{100, 100}, {100, 100}, {200, 100}}, 1, 1,
          "100, 100\r\n100, 100\r\n125, 100\r\n175, 100\r\n175, 100\r\n125, 100\r\n", 6},
         {"negative coordinates truncate toward zero", {{-100, 0}, {0, 0}}, 1, 1,
          "-74, 0\r\n-23, 0\r\n-23, 0\r\n-74, 0\r\n", 4},
-        {"pass count 0: the corners themselves", Frame, 0, 0, Listed(Frame), 4},
-        {"a negative pass count: the corners themselves", Frame, -7, 0, Listed(Frame), 4},
+        {"pass count 0: the corners themselves", FramePolygon, 0, 0, Listed(FramePolygon), 4},
+        {"a negative pass count: the corners themselves", FramePolygon, -7, 0, Listed(FramePolygon), 4},
         {"the start-up curve read back at 0 passes is the start-up file again", ReadCorners(StartupFile, "startup"),
          0, 0, StartupFile, 32},
-        {"ten passes", Frame, 10, 10, "", 4096},
-        {"a run that does not fit stops after the last pass that fits", Frame, 15, 14, "", 65536},
+        {"ten passes", FramePolygon, 10, 10, "", 4096},
+        {"a run that does not fit stops after the last pass that fits", FramePolygon, 15, 14, "", 65536},
         {"65 corners fit 9 of 10 passes", Regular(65, 140), 10, 9, "", 65 * 512},
         {"a full corner buffer fits no pass", Points(PointCapacity, {5, 5}), 1, 0, "", PointCapacity},
     };
@@ -253,10 +250,10 @@ TEST_F(Smoothing, AgreesWithTheWindowsRefresh) {
         Points corners;
         int32_t passes;
     } rows[] = {
-        {"start-up", Frame, 3},
-        {"start-up at 10 passes", Frame, 10},
-        {"start-up at 0 passes", Frame, 0},
-        {"start-up past the capacity", Frame, 40},
+        {"start-up", FramePolygon, 3},
+        {"start-up at 10 passes", FramePolygon, 10},
+        {"start-up at 0 passes", FramePolygon, 0},
+        {"start-up past the capacity", FramePolygon, 40},
         {"triangle across the origin", {{-100, -150}, {250, 150}, {-100, 300}}, 4},
         {"two corners", {{100, 150}, {200, 150}}, 5},
         {"64 corners at 10 passes: the full buffers", Regular(64, 140), 10},

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "checked.h"
+#include "drawing_area.h"
 #include "polygon.h"
 #include "resultlist.h"
 #include "subdivide.h"
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
     }
     const int32_t passes = std::stoi(argv[1]);
     // The same drawing area as the window, so the buffers are allocated.
-    lumask::ResetToFrame(100, 150, 400, 300);
+    lumask::ResetToDrawingArea();
     lumask::CornerCount = 0;
     for (int i = 2; i + 1 < argc; i += 2)
         lumask::Corners.at(lumask::CornerCount++) = {std::stoi(argv[i]), std::stoi(argv[i + 1])};

@@ -29,11 +29,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "canvas.h"
 #include "checked.h"
-#include "points_file.h"
+#include "drawing_area.h"
+#include "files.h"
 #include "polygon.h"
 #include "refresh.h"
 #include "resultlist.h"
@@ -61,7 +60,7 @@ int32_t ExpectedCount(int32_t n, int32_t passes) {
 }
 
 struct Fixture {
-    fs::path dir;
+    TTempDir dir;
     std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t{CanvasStride} * CanvasHeight);
     std::vector<TPoint> cornersBefore;
     const TPoint* corners = nullptr;
@@ -72,18 +71,11 @@ struct Fixture {
     std::vector<TPointF> workBefore, nextBefore, workFast, nextFast;
 
     Fixture() {
-        char tmpl[] = "/tmp/lumask-fuzz-XXXXXX";
-        if (!mkdtemp(tmpl)) std::abort();
-        dir = tmpl;
         if (std::getenv("LUMASK_PLAIN_SUBDIVISION") != nullptr) SetVectorisedSubdivision(false);
-        ResetToFrame(100, 150, 400, 300);
+        ResetToDrawingArea();
         corners = Corners.data();
         work = WorkPts.data();
         next = NextPts.data();
-    }
-    ~Fixture() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 };
 
@@ -169,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WorkCount = n;
     f.cornersBefore.assign(Corners.begin(), Corners.end());
     std::fill(f.pixels.begin(), f.pixels.end(), Guard);
-    const fs::path file = f.dir / PointsFileName;
+    const fs::path file = f.dir.file();
     std::error_code ec;
     fs::remove(file, ec);
 
@@ -177,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TResultList list;
     bool completed = true;
     if (refresh)
-        completed = Outcome([&] { RefreshResult(canvas, list, passes, circles, f.dir.string()); }, n, passes).empty();
+        completed = Outcome([&] { RefreshResult(canvas, list, passes, circles, f.dir.path().string()); }, n, passes).empty();
     else if (n >= 2)  // the subdivision's precondition; the refresh tests it itself
         completed = SubdivideOnBothPaths(f, n, passes).empty();
 

@@ -4,8 +4,9 @@
 // and the field's arrows, typed keys, pasted text, and paints.
 //
 // Checked after every action: at most one toggle is down, CornerCount lies
-// within 0 .. PointCapacity, every error reported is one of the two checked
-// errors, and a points file that changed is whole. At the end one more paint
+// within 0 .. PointCapacity, every error reported is "Range check error" or
+// "Integer overflow" (extreme positions can raise them, nothing else may
+// fail), and a points file that changed is whole. At the end one more paint
 // must save exactly the listed result.
 //
 // Each action is one byte of kind followed by its operands; see Run().
@@ -18,20 +19,23 @@
 #include <QWindow>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "errorbox.h"
+#include "files.h"
+#include "flush_events.h"
 #include "points_file.h"
 #include "polygon.h"
+#include "resultlist.h"
+#include "runtime_dir.h"
 #include "speedbutton.h"
 #include "spinedit.h"
+#include "test_window.h"
 #include "uMain.h"
 
 using namespace lumask;
@@ -75,31 +79,12 @@ int g_time = 0;
 class Session {
 public:
     Session() {
-        ClearPolygonState();
-        TfrmMain::SetScreenCursor(crDefault);
-        SetErrorBoxHandler([this](const QString&, const QString& text) { OnError(text); });
-        char tmpl[] = "/tmp/lumask-fuzz-window-XXXXXX";
-        if (!mkdtemp(tmpl)) std::abort();
-        dir_ = tmpl;
-        file_ = dir_ / "zzzLumask.txt";
-        form_ = std::make_unique<TfrmMain>();
-        form_->PointsDirectory = dir_.string();
-        form_->show();
-        if (!QTest::qWaitForWindowExposed(form_.get())) Fail("window not exposed");
+        if (!test_.Exposed()) Fail("window not exposed");
         window_ = form_->windowHandle();
         edit_ = form_->seNItera->findChild<QLineEdit*>();
         g_time = g_time > 1'000'000'000 ? 0 : g_time + 10000;
-        Flush();
+        FlushEvents();
         CheckFile();
-    }
-
-    ~Session() {
-        form_.reset();
-        SetErrorBoxHandler({});
-        TfrmMain::SetScreenCursor(crDefault);
-        ClearPolygonState();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     void Run(Input& in) {
@@ -122,14 +107,14 @@ public:
                 case 6: ClickField(in.Byte() % 3); break;
                 case 7: Type(in); break;
                 case 8: Paste(in); break;
-                case 9: Flush(); break;
+                case 9: FlushEvents(); break;
             }
             Check();
         }
         // Let go of every button, as a user finally does.
         for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
             if (held_ & b) PressOrRelease(b, last_, {});
-        Flush();
+        FlushEvents();
         Check();
         FinalPaint();
     }
@@ -137,8 +122,8 @@ public:
 private:
     QPoint Position(Input& in) {
         const int16_t x = in.Short(), y = in.Short();
-        // Mostly over the window, now and then anywhere the platform can
-        // report (a captured pointer far outside).
+        // Mostly over the window, now and then anywhere the window system
+        // can report (a captured pointer far outside).
         if (x & 1) return {x, y};
         return {(x >> 1) % 620, (y >> 1) % 600};
     }
@@ -166,12 +151,12 @@ private:
         PressOrRelease(Qt::LeftButton, p, {});
     }
 
-    void Click(QWidget* w) { ClickAt(w->mapTo(form_.get(), w->rect().center())); }
+    void Click(QWidget* w) { ClickAt(w->mapTo(form_, w->rect().center())); }
 
     void ClickField(int where) {
         TSpinEdit* f = form_->seNItera;
         const QRect r = where == 1 ? f->UpArrowRect() : where == 2 ? f->DownArrowRect() : edit_->geometry();
-        ClickAt(f->mapTo(form_.get(), r.center()));
+        ClickAt(f->mapTo(form_, r.center()));
     }
 
     void Key(int key, Qt::KeyboardModifiers mods, const QString& text) {
@@ -219,13 +204,6 @@ private:
         Key(Qt::Key_V, Qt::ControlModifier, QString(QChar(22)));
     }
 
-    static void Flush() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    }
-
     void OnError(const QString& text) {
         errorInAction_ = true;
         if (text != "Range check error." && text != "Integer overflow.")
@@ -256,28 +234,29 @@ private:
     void FinalPaint() {
         form_->RequestRepaint();
         errorInAction_ = false;
-        Flush();
+        FlushEvents();
         if (errorInAction_ || CornerCount < 2) return;
         if (form_->memoPoints.Count() != WorkCount) Fail("the list does not hold the result");
         if (ReadWholeFile(file_) != form_->memoPoints.Text())
             Fail("the points file does not hold the last refresh's " + std::to_string(WorkCount) + " lines");
     }
 
-    std::unique_ptr<TfrmMain> form_;
+    bool errorInAction_ = false;
+    TTestWindow test_{[this](const QString&, const QString& text) { OnError(text); }};
+    TfrmMain* form_ = &test_.Form();
     QWindow* window_ = nullptr;
     QLineEdit* edit_ = nullptr;
-    fs::path dir_;
-    fs::path file_;
+    const fs::path file_ = test_.Dir() / PointsFileName;
     std::tuple<ino_t, time_t, long, off_t> fileId_{};
     Qt::MouseButtons held_;
     QPoint last_{-1, -1};
-    bool errorInAction_ = false;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseTestRuntimeDir();
     // Never destroyed: at exit Qt's own statics may already be gone.
     static QApplication* app = new QApplication(*argc, *argv);
     (void)app;

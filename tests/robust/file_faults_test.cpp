@@ -2,14 +2,13 @@
 // program reads it.
 #include <QPushButton>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <mutex>
 #include <thread>
 
+#include "file_size_limit.h"
+#include "files.h"
 #include "points_file.h"
 #include "speedbutton.h"
 #include "spinedit.h"
@@ -20,42 +19,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Entries(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class FileFaults : public WindowTest {
 public:
     // Sets the pass count as typed text and composes one paint.
     void PaintWithPasses(const char* passes) {
         form->seNItera->SetText(passes);
         form->RequestRepaint();
-        Flush();
+        FlushEvents();
     }
-};
-
-// Lowers the soft file-size limit for its lifetime, with SIGXFSZ ignored as
-// the program ignores it, so a write past the limit fails instead of killing
-// the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        const rlimit lowered{bytes, old_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
 };
 
 }  // namespace
@@ -66,13 +37,13 @@ TEST_F(FileFaults, FileSizeLimitMidWriteKeepsThePreviousFileWhole) {
     const int paints = form->ComposedPaints();
     {
         // 256 lines need about 2.5 kB: the limit cuts the write in the middle.
-        FileSizeLimit limit(1000);
+        TFileSizeLimit limit(1000);
         PaintWithPasses("6");
     }
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text, "Stream write error.");
     EXPECT_EQ(PointsFile(), previous) << "the previous file, byte for byte";
-    EXPECT_EQ(Entries(dir), std::vector<std::string>{"zzzLumask.txt"}) << "a temporary file was left";
+    EXPECT_EQ(DirEntries(dir), std::vector<std::string>{"zzzLumask.txt"}) << "a temporary file was left";
     EXPECT_GT(form->ComposedPaints(), paints) << "the paint completed";
 
     PaintWithPasses("6");
@@ -85,18 +56,18 @@ TEST_F(FileFaults, DirectoryRemovedWhileRunningIsReportedOnceAndTheWindowWorksOn
     fs::create_directory(bin);
     form->PointsDirectory = bin.string();
     form->RequestRepaint();
-    Flush();
+    FlushEvents();
     ASSERT_EQ(WholeLines(ReadWholeFile(bin / "zzzLumask.txt")), 32);
     fs::remove_all(bin);
 
     // A new polygon, corner by corner, each step repainting.
     QTest::mouseClick(form->btnNewMode, Qt::LeftButton);
-    Flush();
+    FlushEvents();
     const TPoint corners[] = {{150, 200}, {300, 200}, {300, 330}};
     for (const TPoint& c : corners) {
         const int paints = form->ComposedPaints();
         QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, QPoint(c.X, c.Y));
-        Flush();
+        FlushEvents();
         EXPECT_GT(form->ComposedPaints(), paints) << "each edit still paints";
         EXPECT_EQ(Px(c.X, c.Y), clBlack) << "the new corner's marker shows";
     }
@@ -107,7 +78,7 @@ TEST_F(FileFaults, DirectoryRemovedWhileRunningIsReportedOnceAndTheWindowWorksOn
 
     fs::create_directory(bin);
     form->RequestRepaint();
-    Flush();
+    FlushEvents();
     EXPECT_EQ(ReadWholeFile(bin / "zzzLumask.txt"), form->memoPoints.Text()) << "saves again once the directory is back";
     EXPECT_EQ(WholeLines(ReadWholeFile(bin / "zzzLumask.txt")), 24);
 }

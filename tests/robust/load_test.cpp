@@ -25,7 +25,7 @@ public:
         const int paints = form->ComposedPaints();
         const size_t reported = errors.size();
         form->RequestRepaint();
-        Flush();
+        FlushEvents();
         EXPECT_GT(form->ComposedPaints(), paints);
         EXPECT_EQ(errors.size(), reported);
         EXPECT_EQ(PointsFile(), form->memoPoints.Text());
@@ -46,7 +46,7 @@ TEST_F(Load, CapacityPolygonIsBuiltEditedAndResetThroughTheWindow) {
     EXPECT_EQ(WorkCount, PointCapacity) << "3 passes do not fit: the corners themselves";
 
     QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, QPoint(150, 200));
-    Flush();
+    FlushEvents();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text, "Range check error.");
     EXPECT_EQ(CornerCount, PointCapacity);

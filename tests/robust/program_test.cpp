@@ -2,7 +2,6 @@
 // the middle of the write. The program ignores SIGXFSZ, so it must live on
 // (only our SIGTERM ends it) and the previous points file must stay whole.
 #include <sys/inotify.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <poll.h>
 #include <unistd.h>
@@ -10,12 +9,13 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "points_file.h"
+#include "file_size_limit.h"
+#include "files.h"
+#include "runtime_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -24,11 +24,8 @@ namespace {
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/lumask-program-XXXXXX";
-        dir_ = mkdtemp(tmpl);
         // The points file goes beside the executable, so the program runs
         // from a copy in the scratch directory.
-        exe_ = dir_ / "lumask2";
         fs::copy_file(LUMASK2_EXE, exe_);
     }
     void TearDown() override {
@@ -36,18 +33,17 @@ protected:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        fs::remove_all(dir_);
     }
 
     // Starts the program offscreen with the file-size limit in force.
     void Start(rlim_t fileSizeLimit) {
         const std::string path = exe_.string();
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        lumask::UseTestRuntimeDir();
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
-            const rlimit lim{fileSizeLimit, fileSizeLimit};
-            setrlimit(RLIMIT_FSIZE, &lim);
+            lumask::LimitFileSize(fileSizeLimit);
             execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -87,8 +83,8 @@ protected:
         return false;
     }
 
-    fs::path dir_;
-    fs::path exe_;
+    lumask::TTempDir dir_;
+    fs::path exe_ = dir_.path() / "lumask2";
     pid_t pid_ = 0;
 };
 
@@ -96,10 +92,10 @@ protected:
 
 TEST_F(Program, SurvivesAFailingSaveUnderAFileSizeLimit) {
     const std::string previous = "1, 2\r\n3, 4\r\n";
-    std::ofstream(dir_ / "zzzLumask.txt", std::ios::binary) << previous;
+    lumask::WriteWholeFile(dir_.file(), previous);
     const int watch = inotify_init1(IN_CLOEXEC);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, dir_.c_str(), IN_CREATE | IN_DELETE), 0);
+    ASSERT_GE(inotify_add_watch(watch, dir_.path().c_str(), IN_CREATE | IN_DELETE), 0);
 
     // The start-up curve needs 320 bytes; 100 cut its write short.
     Start(100);
@@ -113,5 +109,5 @@ TEST_F(Program, SurvivesAFailingSaveUnderAFileSizeLimit) {
     pid_ = 0;
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGTERM) << "ended by " << strsignal(WTERMSIG(status));
-    EXPECT_EQ(lumask::ReadWholeFile(dir_ / "zzzLumask.txt"), previous);
+    EXPECT_EQ(lumask::ReadWholeFile(dir_.file()), previous);
 }

@@ -1,6 +1,6 @@
-// The polygon state as the tests set it up: the drawing area's rectangle,
-// corners set directly, and a fixture that starts each test from a fresh
-// reset and leaves the state as at program start.
+// The polygon state as the tests set it up: corners set directly, and a
+// fixture that starts each test from a fresh reset to the drawing area and
+// leaves the state as at program start.
 #pragma once
 
 #include <cstdint>
@@ -9,18 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "checked.h"
+#include "drawing_area.h"
 #include "polygon.h"
 
 namespace lumask {
-
-// The bounds of the main window's drawing area, which a reset turns into
-// the frame.
-inline constexpr int32_t AreaLeft = 100, AreaTop = 150, AreaWidth = 400, AreaHeight = 300;
-// The frame's corners in reset order: top-left, top-right, bottom-right,
-// bottom-left.
-inline const std::vector<TPoint> FramePolygon = {{100, 150}, {500, 150}, {500, 450}, {100, 450}};
-
-inline void ResetToDrawingArea() { ResetToFrame(AreaLeft, AreaTop, AreaWidth, AreaHeight); }
 
 // Makes `corners` the polygon, as the editing does: Corners from 0 on, and
 // CornerCount.

@@ -9,21 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "counting_widget.h"
+
 using lumask::TSpeedButton;
 
 namespace {
-
-// Counts the mouse events that reach the window behind the toggles.
-class CountingWindow : public QWidget {
-public:
-    int mouseEvents = 0;
-
-protected:
-    void mousePressEvent(QMouseEvent*) override { ++mouseEvents; }
-    void mouseReleaseEvent(QMouseEvent*) override { ++mouseEvents; }
-    void mouseMoveEvent(QMouseEvent*) override { ++mouseEvents; }
-    void mouseDoubleClickEvent(QMouseEvent*) override { ++mouseEvents; }
-};
 
 // Sends one mouse event to a toggle as the press's implicit grab would: to
 // the toggle, wherever the pointer is; pos is in window coordinates.
@@ -104,7 +94,7 @@ protected:
         }
     }
 
-    CountingWindow window;
+    lumask::TMouseCountingWidget window;  // behind the toggles
     TSpeedButton* n = nullptr;
     TSpeedButton* e = nullptr;
     QStringList log;

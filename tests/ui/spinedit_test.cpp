@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "counting_widget.h"
+
 using lumask::TSpinEdit;
 
 namespace {
@@ -440,19 +442,8 @@ TEST_F(SpinEditInWindow, HeldArrowReachesTheMaximumThroughTheTimer) {
     EXPECT_EQ(spin->Text(), "10");
 }
 
-// Counts the mouse events that reach the window behind the field.
-class MouseCountingWidget : public QWidget {
-public:
-    int events = 0;
-
-protected:
-    void mousePressEvent(QMouseEvent*) override { ++events; }
-    void mouseReleaseEvent(QMouseEvent*) override { ++events; }
-    void mouseMoveEvent(QMouseEvent*) override { ++events; }
-};
-
 TEST(SpinEditMouse, PointerInputOverTheFieldStaysInIt) {
-    MouseCountingWidget window;
+    lumask::TMouseCountingWidget window;  // behind the field
     window.setMouseTracking(true);
     auto* spin = new TSpinEdit(&window);
     spin->move(10, 10);
@@ -476,7 +467,7 @@ TEST(SpinEditMouse, PointerInputOverTheFieldStaysInIt) {
             QApplication::sendEvent(target, &release);
         }
     }
-    EXPECT_EQ(window.events, 0);
+    EXPECT_EQ(window.mouseEvents, 0);
 }
 
 }  // namespace

@@ -183,7 +183,8 @@ TEST_F(Modes, APositionIsThePixelUnderThePointer) {
 }
 
 // The toolkit's own copies of an event handed to a parent must not count
-// twice, but two events from the system are two events, however alike.
+// twice, but two events from the window system are two events, however
+// alike.
 TEST_F(Modes, TwoEventsWithEqualContentAreTwoEvents) {
     Click(form->btnNewMode);
     for (int i = 0; i < 2; ++i) {
@@ -268,18 +269,6 @@ TEST_F(Modes, DoubleClickAppendsTwoCorners) {
     EXPECT_EQ(CornerList(), "(150,200)(150,200)");
 }
 
-TEST_F(Modes, TheCornerBeyondCapacityIsRefused) {
-    Click(form->btnNewMode);
-    for (int i = 0; i < PointCapacity; ++i) Corners[i] = {i % 400, i / 400};
-    CornerCount = PointCapacity;
-    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, QPoint(150, 200));
-    Flush();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].text, "Range check error.");
-    EXPECT_EQ(CornerCount, PointCapacity);
-    EXPECT_TRUE(form->btnNewMode->Down());
-}
-
 TEST_F(Modes, EmptyPolygonInEditMode) {
     Click(form->btnNewMode);
     Click(form->btnEditMode);
@@ -309,24 +298,24 @@ TEST_F(Modes, NewPolygonModeEmptiesAtOnceAndTheGuideWaitsForACorner) {
 TEST_F(Modes, AfterAResetOnlyChangesRepaint) {
     Click(form->btnEditMode);
     form->cmdResetClick();
-    Flush();
+    FlushEvents();
     ASSERT_FALSE(Changed);
     form->FormMouseMove(0, 250, 250);
-    Flush();
+    FlushEvents();
     const int before = form->ComposedPaints();
     form->FormMouseMove(0, 251, 252);  // same cell: no label changes
     form->FormMouseUp(TMouseButton::mbMiddle, 0, 251, 252);
-    Flush();
+    FlushEvents();
     EXPECT_EQ(form->ComposedPaints(), before);
 
     form->btnEditMode->SetDown(false);
     Click(form->btnNewMode);
     form->cmdResetClick();
-    Flush();
+    FlushEvents();
     ASSERT_EQ(CornerCount, 4);
     const int atReset = form->ComposedPaints();
     form->FormMouseMove(0, 251, 252);
-    Flush();
+    FlushEvents();
     EXPECT_TRUE(Changed) << "the guide moved from the fourth corner";
     EXPECT_GT(form->ComposedPaints(), atReset);
     form->FormMouseUp(TMouseButton::mbLeft, 0, 251, 252);
@@ -340,7 +329,7 @@ TEST_F(Modes, EditsRewriteThePointsFile) {
         QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, p);
     }
     QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, QPoint(300, 300));
-    Flush();
+    FlushEvents();
     EXPECT_EQ(CornerList(), "(150,200)(400,180)(430,390)");
     EXPECT_EQ(form->memoPoints.Count(), 24);
     EXPECT_EQ(PointsFile(), form->memoPoints.Text());

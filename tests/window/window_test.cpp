@@ -66,7 +66,7 @@ TEST_F(StartUp, StateAfterStartUp) {
 
 TEST_F(StartUp, FocusStartsOnResetAndEnterPressesIt) {
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     form->cmdReset->setFocus();
     EXPECT_TRUE(form->cmdReset->hasFocus());
     SetCorners({{10, 10}});
@@ -79,7 +79,7 @@ TEST_F(StartUp, FocusStartsOnResetAndEnterPressesIt) {
 
 TEST_F(StartUp, TabAndArrowsFollowTheTabOrder) {
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     form->cmdReset->setFocus();
     auto focused = [] { return QApplication::focusWidget(); };
     const QWidget* order[] = {form->cmdLumask, form->seNItera, form->chkVertices, form->chkPolyline, form->cmdReset};
@@ -153,7 +153,7 @@ TEST_F(Scene, GridDotsSilverWithBlackBelowRight) {
 
 TEST_F(Scene, WithoutEdgesTheGrayFrameShowsSilverGridPixels) {
     QTest::mouseClick(form->chkPolyline, Qt::LeftButton);
-    Flush();
+    FlushEvents();
     ASSERT_FALSE(form->chkPolyline->isChecked());
     EXPECT_EQ(Px(105, 150), clGray);
     EXPECT_EQ(Px(110, 150), clSilver);
@@ -165,7 +165,7 @@ TEST_F(Scene, WithoutEdgesTheGrayFrameShowsSilverGridPixels) {
 TEST_F(Scene, OneAndTwoCorners) {
     SetCorners({{200, 200}});
     form->RequestRepaint();
-    Flush();
+    FlushEvents();
     EXPECT_EQ(Map(196, 196, 8, 8),
               "........\n"
               ".######.\n"
@@ -180,7 +180,7 @@ TEST_F(Scene, OneAndTwoCorners) {
     // Two corners: the segment is drawn back over corner 0's marker.
     SetCorners({{200, 200}, {300, 200}});
     form->RequestRepaint();
-    Flush();
+    FlushEvents();
     EXPECT_EQ(Px(199, 200), clBlack);
     EXPECT_EQ(Px(201, 200), clBlue) << "the stub of the edge from corner 1";
     EXPECT_EQ(Px(202, 200), clBlue);
@@ -192,7 +192,7 @@ TEST_F(Scene, GuideLineStartsInsideTheLastCornersMarker) {
     GuideFrom = {200, 200};
     GuideTo = {210, 200};
     form->RequestRepaint();
-    Flush();
+    FlushEvents();
     for (int x = 200; x < 210; ++x) EXPECT_EQ(Px(x, 200), clGreen) << x;
     EXPECT_EQ(Px(210, 200), clSilver) << "one pixel short of its end: the grid point shows";
 }
@@ -203,7 +203,7 @@ TEST_F(Scene, ChildWindowRepaintsDoNotRunThePaint) {
                                                       form->chkVertices, form->chkPolyline})
         w->update();
     for (QWidget* inner : form->seNItera->findChildren<QWidget*>()) inner->update();  // caret, arrows
-    Flush();
+    FlushEvents();
     EXPECT_EQ(form->ComposedPaints(), before);
 }
 
@@ -226,7 +226,7 @@ TEST_F(Scene, ASceneRepaintLeavesTheChildWindowsAlone) {
     for (QWidget* w : childWindows) w->installEventFilter(&counter);
     const int before = form->ComposedPaints();
     form->RequestRepaint();
-    Flush();
+    FlushEvents();
     EXPECT_EQ(form->ComposedPaints(), before + 1);
     for (QWidget* w : over) EXPECT_EQ(counter.paints[w], 1) << w->objectName().toStdString();
     for (QWidget* w : childWindows) EXPECT_EQ(counter.paints[w], 0) << w->objectName().toStdString();
@@ -235,17 +235,17 @@ TEST_F(Scene, ASceneRepaintLeavesTheChildWindowsAlone) {
 TEST_F(Scene, ALabelWhoseTextChangesRepaintsTheWindow) {
     int before = form->ComposedPaints();
     form->lblInfo1->SetCaption("lblInfo1");
-    Flush();
+    FlushEvents();
     EXPECT_EQ(form->ComposedPaints(), before) << "the same text again changes nothing";
     form->lblInfo1->SetCaption("x: 10, y: 20");
-    Flush();
+    FlushEvents();
     EXPECT_GT(form->ComposedPaints(), before);
 }
 
 TEST_F(Scene, TypedOutOfRangePassCountIsUsedUnclamped) {
     form->seNItera->SetText("12");
     form->RequestRepaint();
-    Flush();
+    FlushEvents();
     EXPECT_EQ(form->memoPoints.Count(), 4 << 12);
 }
 
@@ -253,13 +253,13 @@ TEST_F(Scene, ComputeLeavesTheEarlierCurveUntilTheNextPaint) {
     form->seNItera->SetText("1");
     const int before = form->ComposedPaints();
     QTest::mouseClick(form->cmdLumask, Qt::LeftButton);
-    Flush();
+    FlushEvents();
     EXPECT_EQ(form->ComposedPaints(), before) << "compute draws onto the picture, it does not repaint";
     EXPECT_EQ(Px(231, 155), clRed) << "a point of the earlier 3-pass curve";
     EXPECT_EQ(Px(150, 187), clRed) << "on the new 1-pass curve, far from the 3-pass one";
     EXPECT_EQ(form->memoPoints.Count(), 8);
     form->RequestRepaint();
-    Flush();
+    FlushEvents();
     EXPECT_NE(Px(231, 155), clRed);
     EXPECT_EQ(Px(150, 187), clRed);
 }
@@ -270,12 +270,12 @@ TEST_F(Scene, ComputeLeavesTheEarlierCurveUntilTheNextPaint) {
 TEST_F(Scene, ComputeDrawsOverThePictureOnScreen) {
     form->seNItera->SetText("1");
     form->lblInfo1->SetCaption("x: 10, y: 20");  // nothing changed: only the label repaints
-    Flush();
+    FlushEvents();
     EXPECT_EQ(Px(231, 155), clRed) << "the 3-pass curve stays on screen";
     EXPECT_NE(Px(210, 151), clRed) << "the 1-pass curve is not shown";
     form->seNItera->SetText("2");
     QTest::mouseClick(form->cmdLumask, Qt::LeftButton);
-    Flush();
+    FlushEvents();
     EXPECT_EQ(Px(231, 155), clRed) << "the 3-pass curve";
     EXPECT_EQ(Px(150, 188), clRed) << "the 2-pass curve";
     EXPECT_NE(Px(210, 151), clRed) << "never shown, so not drawn over";
@@ -289,7 +289,7 @@ TEST_F(Scene, UncoveringRunsTheWholePaint) {
     const int before = form->ComposedPaints();
     QExposeEvent uncovered(QRegion(280, 280, 40, 40));
     QCoreApplication::sendEvent(form->windowHandle(), &uncovered);
-    Flush();
+    FlushEvents();
     EXPECT_EQ(form->ComposedPaints(), before + 1);
     EXPECT_EQ(PointsFile(), form->memoPoints.Text());
     EXPECT_EQ(form->memoPoints.Count(), 24);
@@ -302,7 +302,7 @@ TEST_F(Scene, UncoveringRunsTheWholePaint) {
 // the screen shows the picture wherever no control stands over it.
 TEST_F(Scene, TheScreenShowsThePicture) {
     const auto screenMatches = [&](const char* after) {
-        Flush();
+        FlushEvents();
         const QImage screen = form->screen()->grabWindow(form->winId()).toImage().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(screen.size(), form->Picture().size()) << after;
         QRegion covered;
@@ -336,7 +336,7 @@ TEST_F(Scene, TheScreenShowsThePicture) {
 TEST_F(Scene, CheckBoxClickRepaintsWithItsNewState) {
     const int before = form->ComposedPaints();
     QTest::mouseClick(form->chkVertices, Qt::LeftButton);
-    Flush();
+    FlushEvents();
     EXPECT_GT(form->ComposedPaints(), before);
     EXPECT_NE(Px(275, 152), clRed) << "no circle below the first point";
 }
@@ -348,22 +348,22 @@ TEST_F(Errors, FailingSaveIsReportedOnceWhileTheSceneUpdates) {
     const std::string path = (dir / "gone" / "zzzLumask.txt").string();
     SetCorners({{200, 200}, {300, 200}, {300, 300}});
     form->RequestRepaint();
-    Flush();
+    FlushEvents();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, "lumask2");
     EXPECT_EQ(errors[0].text.toStdString(), "Cannot create file \"" + path + "\". No such file or directory.");
     EXPECT_EQ(Px(300, 300), clBlack) << "the new scene is shown";
 
     form->RequestRepaint();
-    Flush();
+    FlushEvents();
     EXPECT_EQ(errors.size(), 1u) << "the same failure again is not reported again";
 
     form->PointsDirectory = dir.string();
     form->RequestRepaint();
-    Flush();
+    FlushEvents();
     form->PointsDirectory = (dir / "gone").string();
     form->RequestRepaint();
-    Flush();
+    FlushEvents();
     EXPECT_EQ(errors.size(), 2u) << "reported again after a save succeeded in between";
 }
 
@@ -371,14 +371,14 @@ TEST_F(Errors, APaintThatSavesNothingKeepsTheReportedFailure) {
     form->PointsDirectory = (dir / "gone").string();
     SetCorners({{200, 200}, {300, 200}, {300, 300}});
     form->RequestRepaint();
-    Flush();
+    FlushEvents();
     ASSERT_EQ(errors.size(), 1u);
     SetCorners({{200, 200}});  // a new polygon's first corner: nothing to save
     form->RequestRepaint();
-    Flush();
+    FlushEvents();
     SetCorners({{200, 200}, {300, 200}});
     form->RequestRepaint();
-    Flush();
+    FlushEvents();
     EXPECT_EQ(errors.size(), 1u) << "no save succeeded in between";
 }
 
@@ -386,17 +386,31 @@ TEST_F(Errors, OtherPaintFailuresKeepThePreviousPicture) {
     const QImage before = form->Picture().copy();
     SetCorners({{INT32_MAX, 10}});  // its marker's right edge overflows
     form->RequestRepaint();
-    Flush();
+    FlushEvents();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text, "Integer overflow.");
     EXPECT_TRUE(form->Picture() == before);
+}
+
+// A modal box opened inside the paint would run paints within that paint:
+// a paint's failure is reported once the paint is over.
+TEST_F(Errors, NoBoxOpensInsideAPaint) {
+    form->PointsDirectory = (dir / "gone").string();
+    SetCorners({{200, 200}, {300, 200}, {300, 300}});  // the refresh's save fails
+    form->RequestRepaint();
+    FlushEvents();
+    SetCorners({{INT32_MAX, 10}});  // the scene fails: the marker's right edge overflows
+    form->RequestRepaint();
+    FlushEvents();
+    ASSERT_EQ(errors.size(), 2u);
+    for (const ReportedError& e : errors) EXPECT_FALSE(e.duringPaint) << e.text.toStdString();
 }
 
 using Scrolling = WindowTest;
 
 TEST_F(Scrolling, ASmallWindowScrollsItsControlsButNotTheCorners) {
     form->resize(300, 90);
-    Flush();
+    FlushEvents();
     QScrollBar* h = form->findChild<QScrollBar*>();
     ASSERT_NE(h, nullptr);
     const auto bars = form->findChildren<QScrollBar*>();
@@ -405,14 +419,14 @@ TEST_F(Scrolling, ASmallWindowScrollsItsControlsButNotTheCorners) {
     EXPECT_EQ(shown, 2);
     for (QScrollBar* b : bars)
         if (b->orientation() == Qt::Horizontal) b->setValue(50);
-    Flush();
+    FlushEvents();
     EXPECT_EQ(form->cmdReset->pos(), QPoint(-5, 20));
     EXPECT_EQ(form->imgDraw->pos(), QPoint(50, 150));
     EXPECT_EQ(Corners[0], (TPoint{100, 150}));
     form->cmdResetClick();
     EXPECT_EQ(Corners[0], (TPoint{50, 150})) << "a reset follows the moved drawing area";
     form->resize(596, 575);
-    Flush();
+    FlushEvents();
     for (QScrollBar* b : bars) EXPECT_FALSE(b->isVisible());
     EXPECT_EQ(form->cmdReset->pos(), QPoint(45, 20));
 }
