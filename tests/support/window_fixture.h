@@ -38,6 +38,10 @@ public:
         form = &window_->Form();
         dir = window_->Dir();
         ASSERT_TRUE(window_->Exposed());
+        // The toolkit drops a move to where the pointer already is, and it
+        // remembers the pointer across windows: park it off this window, so
+        // that a test's first move is never lost to the last test's pointer.
+        SendMouse(QEvent::MouseMove, {-1000, -1000}, Qt::NoButton, Qt::NoButton);
         FlushEvents();
     }
 
