@@ -33,37 +33,37 @@ public:
     static constexpr int Pad = 64;
 
     TPicture(int width, int height)
-        : width_(width), height_(height), stride_(width + 2),
-          mem_(size_t(2 * Pad + stride_ * height), Guard) {
+        : m_width(width), m_height(height), m_stride(width + 2),
+          m_mem(size_t(2 * Pad + m_stride * height), Guard) {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) Put(x, y, Back);
     }
 
-    uint32_t* Bits() { return mem_.data() + Pad; }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    int Stride() const { return stride_; }
-    uint32_t At(int x, int y) const { return mem_[size_t(Pad + y * stride_ + x)]; }
+    uint32_t* Bits() { return m_mem.data() + Pad; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    int Stride() const { return m_stride; }
+    uint32_t At(int x, int y) const { return m_mem[size_t(Pad + y * m_stride + x)]; }
     // A write of the reference drawings below; ignores what lies outside.
     void Put(int64_t x, int64_t y, TColor c) {
-        if (x >= 0 && y >= 0 && x < width_ && y < height_) mem_[size_t(Pad + y * stride_ + x)] = c;
+        if (x >= 0 && y >= 0 && x < m_width && y < m_height) m_mem[size_t(Pad + y * m_stride + x)] = c;
     }
 
     ::testing::AssertionResult GuardsIntact() const {
-        for (size_t i = 0; i < mem_.size(); ++i) {
+        for (size_t i = 0; i < m_mem.size(); ++i) {
             const int64_t offset = int64_t(i) - Pad;
-            const bool inPicture = offset >= 0 && offset < int64_t(stride_) * height_ && offset % stride_ < width_;
-            if (!inPicture && mem_[i] != Guard)
+            const bool inPicture = offset >= 0 && offset < int64_t(m_stride) * m_height && offset % m_stride < m_width;
+            if (!inPicture && m_mem[i] != Guard)
                 return ::testing::AssertionFailure() << "guard word at offset " << offset << " from the first pixel was written";
         }
         return ::testing::AssertionSuccess();
     }
 
 private:
-    int width_;
-    int height_;
-    int stride_;
-    std::vector<uint32_t> mem_;
+    int m_width;
+    int m_height;
+    int m_stride;
+    std::vector<uint32_t> m_mem;
 };
 
 char Symbol(uint32_t c) {

@@ -49,12 +49,12 @@ namespace {
 class PointsFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        list_.AppendPoint(275, 150);
-        list_.AppendPoint(-10, 0);
+        m_list.AppendPoint(275, 150);
+        m_list.AppendPoint(-10, 0);
     }
     static constexpr char Saved[] = "275, 150\r\n-10, 0\r\n";
-    TResultList list_;
-    TTempDir dir_;
+    TResultList m_list;
+    TTempDir m_dir;
 };
 
 // The save's error message, or "saved".
@@ -118,13 +118,13 @@ void OwnedByChild(const fs::path& p) {
 
 TEST_F(PointsFile, NewFileGetsOrdinaryPermissionsUnderTheUmask) {
     for (const mode_t mask : {022, 027}) {
-        fs::remove(dir_.file());
+        fs::remove(m_dir.file());
         const mode_t old = umask(mask);
-        list_.SaveToFile(dir_.file().string());
+        m_list.SaveToFile(m_dir.file().string());
         umask(old);
-        EXPECT_EQ(ReadWholeFile(dir_.file()), Saved);
-        EXPECT_EQ(ModeOf(dir_.file()), 0666 & ~mask) << "umask " << std::oct << mask;
-        EXPECT_EQ(DirEntries(dir_.path()), std::vector<std::string>{"zzzLumask.txt"});
+        EXPECT_EQ(ReadWholeFile(m_dir.file()), Saved);
+        EXPECT_EQ(ModeOf(m_dir.file()), 0666 & ~mask) << "umask " << std::oct << mask;
+        EXPECT_EQ(DirEntries(m_dir.path()), std::vector<std::string>{"zzzLumask.txt"});
     }
 }
 
@@ -132,54 +132,54 @@ TEST_F(PointsFile, ReplacedFileKeepsItsPermissionBits) {
     for (const mode_t mode : {0600, 0640, 0604, 0444}) {
         // Root may write any file, a write-protected one included.
         if (mode == 0444 && geteuid() != 0) continue;
-        WriteWholeFile(dir_.file(), "a much longer previous content\r\n");
-        fs::permissions(dir_.file(), fs::perms(mode));
+        WriteWholeFile(m_dir.file(), "a much longer previous content\r\n");
+        fs::permissions(m_dir.file(), fs::perms(mode));
         const mode_t old = umask(022);
-        const std::string outcome = SaveOutcome(list_, dir_.file().string());
+        const std::string outcome = SaveOutcome(m_list, m_dir.file().string());
         umask(old);
         EXPECT_EQ(outcome, "saved") << std::oct << mode;
-        EXPECT_EQ(ReadWholeFile(dir_.file()), Saved);
-        EXPECT_EQ(ModeOf(dir_.file()), mode) << "mode " << std::oct << mode;
-        EXPECT_EQ(DirEntries(dir_.path()), std::vector<std::string>{"zzzLumask.txt"});
+        EXPECT_EQ(ReadWholeFile(m_dir.file()), Saved);
+        EXPECT_EQ(ModeOf(m_dir.file()), mode) << "mode " << std::oct << mode;
+        EXPECT_EQ(DirEntries(m_dir.path()), std::vector<std::string>{"zzzLumask.txt"});
     }
 }
 
 TEST_F(PointsFile, AsAnotherUserAReadOnlyFileIsRefusedAndKeptByteForByte) {
     // The directory lets the child create and rename files, so only the
     // file's own permission can stop the save.
-    fs::permissions(dir_.path(), fs::perms::all);
+    fs::permissions(m_dir.path(), fs::perms::all);
     const std::string previous = "1, 2\r\n3, 4\r\n";
-    const fs::path real = dir_.path() / "real.txt";
+    const fs::path real = m_dir.path() / "real.txt";
     WriteWholeFile(real, previous);
     fs::permissions(real, fs::perms(0444));
     OwnedByChild(real);
-    const fs::path link = dir_.path() / "link" / "zzzLumask.txt";
+    const fs::path link = m_dir.path() / "link" / "zzzLumask.txt";
     fs::create_directory(link.parent_path());
     fs::permissions(link.parent_path(), fs::perms::all);
     fs::create_symlink("../real.txt", link);
 
     for (const fs::path& path : {link, real}) {
-        const std::string outcome = AsUnprivilegedUser([&] { return SaveOutcome(list_, path.string()); });
+        const std::string outcome = AsUnprivilegedUser([&] { return SaveOutcome(m_list, path.string()); });
         if (outcome == NoUnprivilegedUser) GTEST_SKIP() << "no unprivileged user to run the save as";
         EXPECT_EQ(outcome, "Cannot create file \"" + path.string() + "\". Permission denied") << "the path as given";
         EXPECT_EQ(ReadWholeFile(real), previous);
         EXPECT_EQ(ModeOf(real), 0444u);
         EXPECT_TRUE(fs::is_symlink(link));
-        EXPECT_EQ(DirEntries(dir_.path()), (std::vector<std::string>{"link", "real.txt"})) << "temporary file left";
+        EXPECT_EQ(DirEntries(m_dir.path()), (std::vector<std::string>{"link", "real.txt"})) << "temporary file left";
     }
 }
 
 TEST_F(PointsFile, AsAnotherUserAWritableFileIsReplacedAndKeepsItsMode) {
-    fs::permissions(dir_.path(), fs::perms::all);
-    WriteWholeFile(dir_.file(), "previous\r\n");
-    fs::permissions(dir_.file(), fs::perms(0600));
-    OwnedByChild(dir_.file());
-    const std::string outcome = AsUnprivilegedUser([&] { return SaveOutcome(list_, dir_.file().string()); });
+    fs::permissions(m_dir.path(), fs::perms::all);
+    WriteWholeFile(m_dir.file(), "previous\r\n");
+    fs::permissions(m_dir.file(), fs::perms(0600));
+    OwnedByChild(m_dir.file());
+    const std::string outcome = AsUnprivilegedUser([&] { return SaveOutcome(m_list, m_dir.file().string()); });
     if (outcome == NoUnprivilegedUser) GTEST_SKIP() << "no unprivileged user to run the save as";
     EXPECT_EQ(outcome, "saved");
-    EXPECT_EQ(ReadWholeFile(dir_.file()), Saved);
-    EXPECT_EQ(ModeOf(dir_.file()), 0600u);
-    EXPECT_EQ(DirEntries(dir_.path()), std::vector<std::string>{"zzzLumask.txt"});
+    EXPECT_EQ(ReadWholeFile(m_dir.file()), Saved);
+    EXPECT_EQ(ModeOf(m_dir.file()), 0600u);
+    EXPECT_EQ(DirEntries(m_dir.path()), std::vector<std::string>{"zzzLumask.txt"});
 }
 
 TEST_F(PointsFile, ALinkInThePlaceOfTheFileIsFollowed) {
@@ -196,9 +196,9 @@ TEST_F(PointsFile, ALinkInThePlaceOfTheFileIsFollowed) {
         {"real/new.txt", "new.txt", false, "a dangling link creates its target"},
     };
     for (const Row& r : rows) {
-        fs::remove_all(dir_.path() / "real");
-        fs::remove(dir_.file());
-        const fs::path real = dir_.path() / "real";
+        fs::remove_all(m_dir.path() / "real");
+        fs::remove(m_dir.file());
+        const fs::path real = m_dir.path() / "real";
         fs::create_directory(real);
         fs::create_symlink("points.txt", real / "hop");
         if (r.exists) {
@@ -206,18 +206,18 @@ TEST_F(PointsFile, ALinkInThePlaceOfTheFileIsFollowed) {
             fs::permissions(real / r.target, fs::perms(0640));
         }
         std::string contents = r.link;
-        if (contents.starts_with("<abs>")) contents = dir_.path().string() + contents.substr(5);
-        fs::create_symlink(contents, dir_.file());
+        if (contents.starts_with("<abs>")) contents = m_dir.path().string() + contents.substr(5);
+        fs::create_symlink(contents, m_dir.file());
 
         const mode_t old = umask(022);
-        list_.SaveToFile(dir_.file().string());
+        m_list.SaveToFile(m_dir.file().string());
         umask(old);
         EXPECT_EQ(ReadWholeFile(real / r.target), Saved) << r.guards;
         EXPECT_EQ(ModeOf(real / r.target), r.exists ? 0640u : 0644u) << r.guards;
-        ASSERT_TRUE(fs::is_symlink(dir_.file())) << r.guards;
-        EXPECT_EQ(fs::read_symlink(dir_.file()), contents) << r.guards;
+        ASSERT_TRUE(fs::is_symlink(m_dir.file())) << r.guards;
+        EXPECT_EQ(fs::read_symlink(m_dir.file()), contents) << r.guards;
         EXPECT_TRUE(fs::is_symlink(real / "hop")) << r.guards;
-        EXPECT_EQ(DirEntries(dir_.path()), (std::vector<std::string>{"real", "zzzLumask.txt"})) << r.guards;
+        EXPECT_EQ(DirEntries(m_dir.path()), (std::vector<std::string>{"real", "zzzLumask.txt"})) << r.guards;
         const std::vector<std::string> inReal =
             r.exists ? std::vector<std::string>{"hop", "points.txt"} : std::vector<std::string>{"hop", "new.txt"};
         EXPECT_EQ(DirEntries(real), inReal) << r.guards << ": the temporary file goes beside the target";
@@ -225,22 +225,22 @@ TEST_F(PointsFile, ALinkInThePlaceOfTheFileIsFollowed) {
 }
 
 TEST_F(PointsFile, MissingDirectoryCannotBeCreated) {
-    const std::string path = (dir_.path() / "gone" / "zzzLumask.txt").string();
-    EXPECT_TRUE(Throws<FileCreateError>([&] { list_.SaveToFile(path); },
+    const std::string path = (m_dir.path() / "gone" / "zzzLumask.txt").string();
+    EXPECT_TRUE(Throws<FileCreateError>([&] { m_list.SaveToFile(path); },
                                         "Cannot create file \"" + path + "\". No such file or directory"));
 }
 
 TEST_F(PointsFile, DirectoryInThePlaceOfTheFileCannotBeCreated) {
-    fs::create_directory(dir_.file());
-    EXPECT_TRUE(Throws<FileCreateError>([&] { list_.SaveToFile(dir_.file().string()); },
-                                        "Cannot create file \"" + dir_.file().string() + "\". Is a directory"));
-    EXPECT_TRUE(fs::is_directory(dir_.file()));
-    EXPECT_EQ(DirEntries(dir_.path()), std::vector<std::string>{"zzzLumask.txt"}) << "temporary file left";
+    fs::create_directory(m_dir.file());
+    EXPECT_TRUE(Throws<FileCreateError>([&] { m_list.SaveToFile(m_dir.file().string()); },
+                                        "Cannot create file \"" + m_dir.file().string() + "\". Is a directory"));
+    EXPECT_TRUE(fs::is_directory(m_dir.file()));
+    EXPECT_EQ(DirEntries(m_dir.path()), std::vector<std::string>{"zzzLumask.txt"}) << "temporary file left";
 }
 
 TEST_F(PointsFile, WriteFailureKeepsThePreviousFileWhole) {
     const std::string previous = "1, 2\r\n3, 4\r\n";
-    WriteWholeFile(dir_.file(), previous);
+    WriteWholeFile(m_dir.file(), previous);
     TResultList big;
     for (int i = 0; i < 1000; ++i) big.AppendPoint(i, -i);
 
@@ -248,11 +248,11 @@ TEST_F(PointsFile, WriteFailureKeepsThePreviousFileWhole) {
     // with EFBIG instead of killing the process.
     const std::string outcome = InChild([&] {
         TFileSizeLimit limit(1000);
-        return SaveOutcome(big, dir_.file().string());
+        return SaveOutcome(big, m_dir.file().string());
     });
     EXPECT_EQ(outcome, "Stream write error");
-    EXPECT_EQ(ReadWholeFile(dir_.file()), previous);
-    EXPECT_EQ(DirEntries(dir_.path()), std::vector<std::string>{"zzzLumask.txt"}) << "temporary file left";
+    EXPECT_EQ(ReadWholeFile(m_dir.file()), previous);
+    EXPECT_EQ(DirEntries(m_dir.path()), std::vector<std::string>{"zzzLumask.txt"}) << "temporary file left";
 }
 
 TEST(SystemErrorText, IsTheSystemsDescriptionTrimmed) {

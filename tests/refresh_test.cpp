@@ -27,52 +27,52 @@ protected:
     static constexpr int W = 600, H = 520;
     void SetUp() override {
         PolygonStateTest::SetUp();
-        pixels_.assign(size_t(W) * H, clWhite);
-        canvas_.Attach(pixels_.data(), W, H, W);
-        canvas_.SetBrushColor(clBlack);  // what the scene leaves for the circles
+        m_pixels.assign(size_t(W) * H, clWhite);
+        m_canvas.Attach(m_pixels.data(), W, H, W);
+        m_canvas.SetBrushColor(clBlack);  // what the scene leaves for the circles
     }
 
     void RefreshIntoDir(int32_t passes, bool circles) {
-        RefreshResult(canvas_, list_, passes, circles, dir_.path().string());
+        RefreshResult(m_canvas, m_list, passes, circles, m_dir.path().string());
     }
-    int CountPixels(TColor c) const { return int(std::count(pixels_.begin(), pixels_.end(), c)); }
+    int CountPixels(TColor c) const { return int(std::count(m_pixels.begin(), m_pixels.end(), c)); }
 
-    std::vector<uint32_t> pixels_;
-    TCanvas canvas_;
-    TResultList list_;
-    TTempDir dir_;
+    std::vector<uint32_t> m_pixels;
+    TCanvas m_canvas;
+    TResultList m_list;
+    TTempDir m_dir;
 };
 
 }  // namespace
 
 TEST_F(Refresh, StartupCurveWritesTheExact320Bytes) {
     RefreshIntoDir(3, true);
-    EXPECT_EQ(list_.Count(), 32);
-    EXPECT_EQ(list_.Line(0), "275, 150");
-    EXPECT_EQ(list_.Line(31), "231, 155");
-    EXPECT_EQ(list_.Text(), StartupFile);
-    EXPECT_EQ(ReadWholeFile(dir_.file()), StartupFile);
-    EXPECT_EQ(DirEntries(dir_.path()), std::vector<std::string>{"zzzLumask.txt"});
+    EXPECT_EQ(m_list.Count(), 32);
+    EXPECT_EQ(m_list.Line(0), "275, 150");
+    EXPECT_EQ(m_list.Line(31), "231, 155");
+    EXPECT_EQ(m_list.Text(), StartupFile);
+    EXPECT_EQ(ReadWholeFile(m_dir.file()), StartupFile);
+    EXPECT_EQ(DirEntries(m_dir.path()), std::vector<std::string>{"zzzLumask.txt"});
 }
 
 TEST_F(Refresh, OnePassGivesEightLines) {
     RefreshIntoDir(1, true);
-    EXPECT_EQ(ReadWholeFile(dir_.file()),
+    EXPECT_EQ(ReadWholeFile(m_dir.file()),
               "200, 150\r\n400, 150\r\n500, 225\r\n500, 375\r\n400, 450\r\n200, 450\r\n100, 375\r\n100, 225\r\n");
 }
 
 TEST_F(Refresh, FewerThanTwoCornersEmptiesTheListAndTouchesNothingElse) {
-    WriteWholeFile(dir_.file(), "previous\r\n");
+    WriteWholeFile(m_dir.file(), "previous\r\n");
     for (int corners : {0, 1}) {
         SetCorners({{200, 200}});
         CornerCount = corners;
-        list_.Append("stale");
-        const std::vector<uint32_t> before = pixels_;
+        m_list.Append("stale");
+        const std::vector<uint32_t> before = m_pixels;
         RefreshIntoDir(3, true);
-        EXPECT_EQ(list_.Count(), 0) << corners;
+        EXPECT_EQ(m_list.Count(), 0) << corners;
         EXPECT_EQ(WorkCount, corners);
-        EXPECT_TRUE(pixels_ == before) << "nothing may be drawn with " << corners << " corners";
-        EXPECT_EQ(ReadWholeFile(dir_.file()), "previous\r\n");
+        EXPECT_TRUE(m_pixels == before) << "nothing may be drawn with " << corners << " corners";
+        EXPECT_EQ(ReadWholeFile(m_dir.file()), "previous\r\n");
     }
 }
 
@@ -82,44 +82,44 @@ TEST_F(Refresh, NegativeCoordinatesTruncateTowardZero) {
     // -24.4999962 list as -74 and -23 (rounding to nearest would say -75, -25).
     SetCorners({{-100, 0}, {0, 0}});
     RefreshIntoDir(1, true);
-    EXPECT_EQ(list_.Text(), "-74, 0\r\n-23, 0\r\n-23, 0\r\n-74, 0\r\n");
+    EXPECT_EQ(m_list.Text(), "-74, 0\r\n-23, 0\r\n-23, 0\r\n-74, 0\r\n");
 }
 
 TEST_F(Refresh, CurveLiesOverTheCanvasAndLeavesARedWidthTwoPen) {
-    canvas_.Fill(clBlue);
-    canvas_.SetBrushColor(clGreen);
+    m_canvas.Fill(clBlue);
+    m_canvas.SetBrushColor(clGreen);
     RefreshIntoDir(3, true);
-    EXPECT_EQ(canvas_.Pixel(275, 150), clRed) << "the first point's circle outline";
-    EXPECT_EQ(canvas_.Pixel(300, 150), clRed) << "the curve between the first two points";
+    EXPECT_EQ(m_canvas.Pixel(275, 150), clRed) << "the first point's circle outline";
+    EXPECT_EQ(m_canvas.Pixel(300, 150), clRed) << "the curve between the first two points";
     EXPECT_GT(CountPixels(clGreen), 0) << "the circles are filled with the brush as it stands";
-    EXPECT_EQ(canvas_.PenColor(), clRed);
-    EXPECT_EQ(canvas_.PenWidth(), 2);
-    EXPECT_EQ(canvas_.BrushColor(), clGreen) << "the refresh never sets the brush";
-    EXPECT_EQ(canvas_.PenPos(), (TPoint{275, 150})) << "the curve is closed back to its first point";
+    EXPECT_EQ(m_canvas.PenColor(), clRed);
+    EXPECT_EQ(m_canvas.PenWidth(), 2);
+    EXPECT_EQ(m_canvas.BrushColor(), clGreen) << "the refresh never sets the brush";
+    EXPECT_EQ(m_canvas.PenPos(), (TPoint{275, 150})) << "the curve is closed back to its first point";
 }
 
 TEST_F(Refresh, CirclesOffDrawsTheSameCurveWithoutCircles) {
     RefreshIntoDir(3, false);
-    const std::vector<uint32_t> plain = pixels_;
+    const std::vector<uint32_t> plain = m_pixels;
     EXPECT_EQ(CountPixels(clBlack), 0) << "no circle interiors";
-    EXPECT_EQ(canvas_.PenWidth(), 2);
+    EXPECT_EQ(m_canvas.PenWidth(), 2);
 
-    std::fill(pixels_.begin(), pixels_.end(), clWhite);
+    std::fill(m_pixels.begin(), m_pixels.end(), clWhite);
     RefreshIntoDir(3, true);
     EXPECT_GT(CountPixels(clBlack), 0);
     for (size_t i = 0; i < plain.size(); ++i) {
         if (plain[i] != clRed) continue;
-        ASSERT_EQ(pixels_[i], clRed) << "curve pixel " << i % W << ", " << i / W;
+        ASSERT_EQ(m_pixels[i], clRed) << "curve pixel " << i % W << ", " << i / W;
     }
-    EXPECT_EQ(ReadWholeFile(dir_.file()), StartupFile);
+    EXPECT_EQ(ReadWholeFile(m_dir.file()), StartupFile);
 }
 
 TEST_F(Refresh, RepeatedRefreshRewritesTheSameContent) {
     RefreshIntoDir(3, true);
-    const std::vector<uint32_t> once = pixels_;
+    const std::vector<uint32_t> once = m_pixels;
     RefreshIntoDir(3, true);
-    EXPECT_TRUE(pixels_ == once);
-    EXPECT_EQ(ReadWholeFile(dir_.file()), StartupFile);
+    EXPECT_TRUE(m_pixels == once);
+    EXPECT_EQ(ReadWholeFile(m_dir.file()), StartupFile);
 }
 
 namespace {
@@ -162,16 +162,16 @@ TEST_F(Refresh, PassingOverRepeatedPointsChangesNoPixel) {
     for (const Row& r : rows) {
         for (const bool circles : {true, false}) {
             SetCorners(r.corners);
-            std::fill(pixels_.begin(), pixels_.end(), clWhite);
-            canvas_.SetPenWidth(1);
+            std::fill(m_pixels.begin(), m_pixels.end(), clWhite);
+            m_canvas.SetPenWidth(1);
             RefreshIntoDir(r.passes, circles);
 
-            std::vector<uint32_t> every(pixels_.size(), clWhite);
+            std::vector<uint32_t> every(m_pixels.size(), clWhite);
             TCanvas plain(every.data(), W, H, W);
             plain.SetBrushColor(clBlack);
             DrawEveryPoint(plain, circles);
-            EXPECT_TRUE(pixels_ == every) << r.guards << (circles ? ", circles on" : ", circles off");
-            EXPECT_EQ(canvas_.PenPos(), plain.PenPos()) << r.guards;
+            EXPECT_TRUE(m_pixels == every) << r.guards << (circles ? ", circles on" : ", circles off");
+            EXPECT_EQ(m_canvas.PenPos(), plain.PenPos()) << r.guards;
         }
     }
 }

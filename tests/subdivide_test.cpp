@@ -242,13 +242,13 @@ protected:
     void SetUp() override {
         PolygonStateTest::SetUp();
         if (!VectorisedCutAvailable()) GTEST_SKIP() << "this processor has no AVX2 and FMA: only the plain path runs";
-        if (!vectorised_) GTEST_SKIP() << "the vectorised path is off for this run; the run with it on compares the two";
+        if (!m_vectorised) GTEST_SKIP() << "the vectorised path is off for this run; the run with it on compares the two";
     }
     void TearDown() override {
-        SetVectorisedSubdivision(vectorised_);
+        SetVectorisedSubdivision(m_vectorised);
         PolygonStateTest::TearDown();
     }
-    const bool vectorised_ = VectorisedSubdivisionInUse();
+    const bool m_vectorised = VectorisedSubdivisionInUse();
 };
 
 }  // namespace

@@ -36,19 +36,19 @@ protected:
 
     // "{dir}" in a text stands for the scratch directory.
     std::string InDir(std::string text) const {
-        for (size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir_.path().string());
+        for (size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, m_dir.path().string());
         return text;
     }
 
-    void Write(const std::string& name, const std::string& bytes) const { WriteWholeFile(dir_.path() / name, bytes); }
-    std::string Read(const std::string& name) const { return ReadWholeFile(dir_.path() / name); }
+    void Write(const std::string& name, const std::string& bytes) const { WriteWholeFile(m_dir.path() / name, bytes); }
+    std::string Read(const std::string& name) const { return ReadWholeFile(m_dir.path() / name); }
 
     // Runs the program in the scratch directory with `input` on its
     // standard input, standard output to `stdoutPath` (a file of the run's
     // own when empty) and, if given, a file-size limit.
     TResult Run(const std::vector<std::string>& args, const std::string& input, const std::string& stdoutPath = "",
                 rlim_t fileSizeLimit = RLIM_INFINITY) const {
-        const std::string in = work_.path() / "stdin", out = work_.path() / "stdout", err = work_.path() / "stderr";
+        const std::string in = m_work.path() / "stdin", out = m_work.path() / "stdout", err = m_work.path() / "stderr";
         WriteWholeFile(in, input);
         std::vector<std::string> words = {LUMASK_SMOOTH_EXE};
         for (const std::string& a : args) words.push_back(InDir(a));
@@ -68,7 +68,7 @@ protected:
             redirect(outPath, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
             redirect(err, O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
             LimitFileSize(fileSizeLimit);
-            if (chdir(dir_.path().c_str()) != 0) _exit(126);
+            if (chdir(m_dir.path().c_str()) != 0) _exit(126);
             execv(argv[0], argv.data());
             _exit(127);
         }
@@ -88,8 +88,8 @@ protected:
         return list.Text();
     }
 
-    TTempDir dir_;
-    TTempDir work_;  // the run's own stdin, stdout and stderr files
+    TTempDir m_dir;
+    TTempDir m_work;  // the run's own stdin, stdout and stderr files
 };
 
 }  // namespace
@@ -127,7 +127,7 @@ TEST_F(Command, WritesTheWindowsLines) {
 TEST_F(Command, RefusesBadInputAndChangesNoFile) {
     std::string tooMany;
     for (int i = 0; i <= PointCapacity; ++i) tooMany += std::to_string(i % 400) + " 7\n";
-    std::filesystem::create_directory(dir_.path() / "folder");
+    std::filesystem::create_directory(m_dir.path() / "folder");
     const std::string notTwo = "lumask-smooth: <stdin>:2: not two integers \"x y\" or \"x, y\": ";
     const struct {
         std::vector<std::string> args;
@@ -169,7 +169,7 @@ TEST_F(Command, RefusesBadInputAndChangesNoFile) {
         EXPECT_EQ(got.out, "") << call;
         EXPECT_EQ(Read("out.txt"), "previous points\r\n") << call;
         EXPECT_EQ(Read("out.svg"), "previous picture") << call;
-        EXPECT_EQ(DirEntries(dir_.path()), (std::vector<std::string>{"folder", "out.svg", "out.txt"})) << call;
+        EXPECT_EQ(DirEntries(m_dir.path()), (std::vector<std::string>{"folder", "out.svg", "out.txt"})) << call;
     }
 }
 
@@ -189,11 +189,11 @@ TEST_F(Command, ReplacesTheNamedFilesWhole) {
     TResultList svg;
     DrawSvg(corners, curve, svg);
     EXPECT_EQ(Read("out.svg"), svg.Text());
-    EXPECT_EQ(DirEntries(dir_.path()), (std::vector<std::string>{"out.svg", "out.txt"})) << "a temporary file is left";
+    EXPECT_EQ(DirEntries(m_dir.path()), (std::vector<std::string>{"out.svg", "out.txt"})) << "a temporary file is left";
 }
 
 TEST_F(Command, FailedWritesChangeNoFile) {
-    std::filesystem::create_directory(dir_.path() / "folder");
+    std::filesystem::create_directory(m_dir.path() / "folder");
     const struct {
         const char* guards;
         std::vector<std::string> args;
@@ -225,7 +225,7 @@ TEST_F(Command, FailedWritesChangeNoFile) {
         EXPECT_EQ(got.err, InDir(r.err)) << r.guards;
         EXPECT_EQ(Read("out.txt"), "previous points\r\n") << r.guards;
         EXPECT_EQ(Read("out.svg"), "previous picture") << r.guards;
-        EXPECT_EQ(DirEntries(dir_.path()), (std::vector<std::string>{"folder", "out.svg", "out.txt"})) << r.guards;
+        EXPECT_EQ(DirEntries(m_dir.path()), (std::vector<std::string>{"folder", "out.svg", "out.txt"})) << r.guards;
     }
 }
 

@@ -200,11 +200,11 @@ protected:
         canvas.Attach(pixels.data(), 600, 520, 600);
         canvas.SetBrushColor(clBlack);
         TResultList list;
-        RefreshResult(canvas, list, passes, true, dir_.path().string());
-        return ReadWholeFile(dir_.file());
+        RefreshResult(canvas, list, passes, true, m_dir.path().string());
+        return ReadWholeFile(m_dir.file());
     }
 
-    TTempDir dir_;
+    TTempDir m_dir;
 };
 
 }  // namespace

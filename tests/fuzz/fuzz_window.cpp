@@ -50,18 +50,18 @@ namespace {
 
 class Input {
 public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool More() const { return pos_ < size_; }
-    uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+    Input(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    bool More() const { return m_pos < m_size; }
+    uint8_t Byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
     int16_t Short() {
         const uint8_t low = Byte();
         return static_cast<int16_t>(low | Byte() << 8);
     }
 
 private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_pos = 0;
 };
 
 Qt::KeyboardModifiers Modifiers(uint8_t bits) {
@@ -79,9 +79,9 @@ int g_time = 0;
 class Session {
 public:
     Session() {
-        if (!test_.Exposed()) Fail("window not exposed");
-        window_ = form_->windowHandle();
-        edit_ = form_->seNItera->findChild<QLineEdit*>();
+        if (!m_test.Exposed()) Fail("window not exposed");
+        m_window = m_form->windowHandle();
+        m_edit = m_form->seNItera->findChild<QLineEdit*>();
         g_time = g_time > 1'000'000'000 ? 0 : g_time + 10000;
         FlushEvents();
         CheckFile();
@@ -89,7 +89,7 @@ public:
 
     void Run(Input& in) {
         while (in.More()) {
-            errorInAction_ = false;
+            m_errorInAction = false;
             switch (in.Byte() % 10) {
                 case 0: Move(Position(in), Modifiers(in.Byte())); break;
                 case 1: {
@@ -100,10 +100,10 @@ public:
                     PressOrRelease(b, p, Modifiers(in.Byte()));
                     break;
                 }
-                case 2: Click(in.Byte() & 1 ? static_cast<QWidget*>(form_->btnNewMode) : form_->btnEditMode); break;
-                case 3: Click(form_->cmdReset); break;
-                case 4: Click(form_->cmdLumask); break;
-                case 5: Click(in.Byte() & 1 ? form_->chkVertices : form_->chkPolyline); break;
+                case 2: Click(in.Byte() & 1 ? static_cast<QWidget*>(m_form->btnNewMode) : m_form->btnEditMode); break;
+                case 3: Click(m_form->cmdReset); break;
+                case 4: Click(m_form->cmdLumask); break;
+                case 5: Click(in.Byte() & 1 ? m_form->chkVertices : m_form->chkPolyline); break;
                 case 6: ClickField(in.Byte() % 3); break;
                 case 7: Type(in); break;
                 case 8: Paste(in); break;
@@ -113,7 +113,7 @@ public:
         }
         // Let go of every button, as a user finally does.
         for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
-            if (held_ & b) PressOrRelease(b, last_, {});
+            if (m_held & b) PressOrRelease(b, m_last, {});
         FlushEvents();
         Check();
         FinalPaint();
@@ -129,39 +129,39 @@ private:
     }
 
     void Mouse(QEvent::Type type, Qt::MouseButton button, QPoint p, Qt::KeyboardModifiers mods) {
-        last_ = p;
+        m_last = p;
         const QPointF local(p);
-        qt_handleMouseEvent(window_, local, window_->mapToGlobal(local), held_, button, type, mods, ++g_time);
+        qt_handleMouseEvent(m_window, local, m_window->mapToGlobal(local), m_held, button, type, mods, ++g_time);
     }
 
     void Move(QPoint p, Qt::KeyboardModifiers mods) { Mouse(QEvent::MouseMove, Qt::NoButton, p, mods); }
 
     void PressOrRelease(Qt::MouseButton b, QPoint p, Qt::KeyboardModifiers mods) {
-        if (last_ != p) Move(p, mods);
-        const bool press = !(held_ & b);
-        held_.setFlag(b, press);
+        if (m_last != p) Move(p, mods);
+        const bool press = !(m_held & b);
+        m_held.setFlag(b, press);
         Mouse(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, b, p, mods);
     }
 
     // A left click at p, whatever else is held.
     void ClickAt(QPoint p) {
-        if (held_ & Qt::LeftButton) PressOrRelease(Qt::LeftButton, last_, {});
+        if (m_held & Qt::LeftButton) PressOrRelease(Qt::LeftButton, m_last, {});
         g_time += 1000;  // no double click with an earlier press
         PressOrRelease(Qt::LeftButton, p, {});
         PressOrRelease(Qt::LeftButton, p, {});
     }
 
-    void Click(QWidget* w) { ClickAt(w->mapTo(form_, w->rect().center())); }
+    void Click(QWidget* w) { ClickAt(w->mapTo(m_form, w->rect().center())); }
 
     void ClickField(int where) {
-        TSpinEdit* f = form_->seNItera;
-        const QRect r = where == 1 ? f->UpArrowRect() : where == 2 ? f->DownArrowRect() : edit_->geometry();
-        ClickAt(f->mapTo(form_, r.center()));
+        TSpinEdit* f = m_form->seNItera;
+        const QRect r = where == 1 ? f->UpArrowRect() : where == 2 ? f->DownArrowRect() : m_edit->geometry();
+        ClickAt(f->mapTo(m_form, r.center()));
     }
 
     void Key(int key, Qt::KeyboardModifiers mods, const QString& text) {
-        qt_handleKeyEvent(window_, QEvent::KeyPress, key, mods, text);
-        qt_handleKeyEvent(window_, QEvent::KeyRelease, key, mods, text);
+        qt_handleKeyEvent(m_window, QEvent::KeyPress, key, mods, text);
+        qt_handleKeyEvent(m_window, QEvent::KeyRelease, key, mods, text);
     }
 
     // One key to whatever has the focus: a character, or an editing or
@@ -205,13 +205,13 @@ private:
     }
 
     void OnError(const QString& text) {
-        errorInAction_ = true;
+        m_errorInAction = true;
         if (text != "Range check error." && text != "Integer overflow.")
             Fail("unexpected error reported: " + text.toStdString());
     }
 
     void Check() {
-        if (form_->btnNewMode->Down() && form_->btnEditMode->Down()) Fail("both toggles are down");
+        if (m_form->btnNewMode->Down() && m_form->btnEditMode->Down()) Fail("both toggles are down");
         if (CornerCount < 0 || CornerCount > PointCapacity) Fail("CornerCount " + std::to_string(CornerCount));
         CheckFile();
     }
@@ -220,11 +220,11 @@ private:
     // time; only then is it read.
     void CheckFile() {
         struct stat st {};
-        if (stat(file_.c_str(), &st) != 0) return;
+        if (stat(m_file.c_str(), &st) != 0) return;
         const auto id = std::make_tuple(st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size);
-        if (id == fileId_) return;
-        fileId_ = id;
-        const std::string text = ReadWholeFile(file_);
+        if (id == m_fileId) return;
+        m_fileId = id;
+        const std::string text = ReadWholeFile(m_file);
         const auto lines = WholeLines(text);
         if (!lines || *lines < 2) Fail("the points file is not whole:\n" + text.substr(0, 200));
     }
@@ -232,24 +232,24 @@ private:
     // One more paint: with two corners or more and no failure it saves the
     // list just made, line for line.
     void FinalPaint() {
-        form_->RequestRepaint();
-        errorInAction_ = false;
+        m_form->RequestRepaint();
+        m_errorInAction = false;
         FlushEvents();
-        if (errorInAction_ || CornerCount < 2) return;
-        if (form_->memoPoints.Count() != WorkCount) Fail("the list does not hold the result");
-        if (ReadWholeFile(file_) != form_->memoPoints.Text())
+        if (m_errorInAction || CornerCount < 2) return;
+        if (m_form->memoPoints.Count() != WorkCount) Fail("the list does not hold the result");
+        if (ReadWholeFile(m_file) != m_form->memoPoints.Text())
             Fail("the points file does not hold the last refresh's " + std::to_string(WorkCount) + " lines");
     }
 
-    bool errorInAction_ = false;
-    TTestWindow test_{[this](const QString&, const QString& text) { OnError(text); }};
-    TfrmMain* form_ = &test_.Form();
-    QWindow* window_ = nullptr;
-    QLineEdit* edit_ = nullptr;
-    const fs::path file_ = test_.Dir() / PointsFileName;
-    std::tuple<ino_t, time_t, long, off_t> fileId_{};
-    Qt::MouseButtons held_;
-    QPoint last_{-1, -1};
+    bool m_errorInAction = false;
+    TTestWindow m_test{[this](const QString&, const QString& text) { OnError(text); }};
+    TfrmMain* m_form = &m_test.Form();
+    QWindow* m_window = nullptr;
+    QLineEdit* m_edit = nullptr;
+    const fs::path m_file = m_test.Dir() / PointsFileName;
+    std::tuple<ino_t, time_t, long, off_t> m_fileId{};
+    Qt::MouseButtons m_held;
+    QPoint m_last{-1, -1};
 };
 
 }  // namespace

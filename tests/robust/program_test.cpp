@@ -26,23 +26,23 @@ protected:
     void SetUp() override {
         // The points file goes beside the executable, so the program runs
         // from a copy in the scratch directory.
-        fs::copy_file(LUMASK2_EXE, exe_);
+        fs::copy_file(LUMASK2_EXE, m_exe);
     }
     void TearDown() override {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
         }
     }
 
     // Starts the program offscreen with the file-size limit in force.
     void Start(rlim_t fileSizeLimit) {
-        const std::string path = exe_.string();
+        const std::string path = m_exe.string();
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         lumask::UseTestRuntimeDir();
-        pid_ = fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
+        m_pid = fork();
+        ASSERT_GE(m_pid, 0);
+        if (m_pid == 0) {
             lumask::LimitFileSize(fileSizeLimit);
             execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
             _exit(127);
@@ -56,10 +56,10 @@ protected:
         bool created = false;
         for (int idle = 0; idle < 120;) {
             int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 ADD_FAILURE() << "the program ended: " << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "exit")
                               << " " << (WIFEXITED(status) ? WEXITSTATUS(status) : 0);
-                pid_ = 0;
+                m_pid = 0;
                 return false;
             }
             pollfd p{watch, POLLIN, 0};
@@ -83,19 +83,19 @@ protected:
         return false;
     }
 
-    lumask::TTempDir dir_;
-    fs::path exe_ = dir_.path() / "lumask2";
-    pid_t pid_ = 0;
+    lumask::TTempDir m_dir;
+    fs::path m_exe = m_dir.path() / "lumask2";
+    pid_t m_pid = 0;
 };
 
 }  // namespace
 
 TEST_F(Program, SurvivesAFailingSaveUnderAFileSizeLimit) {
     const std::string previous = "1, 2\r\n3, 4\r\n";
-    lumask::WriteWholeFile(dir_.file(), previous);
+    lumask::WriteWholeFile(m_dir.file(), previous);
     const int watch = inotify_init1(IN_CLOEXEC);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, dir_.path().c_str(), IN_CREATE | IN_DELETE), 0);
+    ASSERT_GE(inotify_add_watch(watch, m_dir.path().c_str(), IN_CREATE | IN_DELETE), 0);
 
     // The start-up curve needs 320 bytes; 100 cut its write short.
     Start(100);
@@ -103,11 +103,11 @@ TEST_F(Program, SurvivesAFailingSaveUnderAFileSizeLimit) {
     close(watch);
     ASSERT_TRUE(saved);
 
-    ASSERT_EQ(kill(pid_, SIGTERM), 0);
+    ASSERT_EQ(kill(m_pid, SIGTERM), 0);
     int status = 0;
-    ASSERT_EQ(waitpid(pid_, &status, 0), pid_);
-    pid_ = 0;
+    ASSERT_EQ(waitpid(m_pid, &status, 0), m_pid);
+    m_pid = 0;
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGTERM) << "ended by " << strsignal(WTERMSIG(status));
-    EXPECT_EQ(lumask::ReadWholeFile(dir_.file()), previous);
+    EXPECT_EQ(lumask::ReadWholeFile(m_dir.file()), previous);
 }

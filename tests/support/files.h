@@ -20,21 +20,21 @@ public:
     TTempDir() {
         char tmpl[] = "/tmp/lumask-test-XXXXXX";
         if (mkdtemp(tmpl) == nullptr) std::abort();
-        path_ = tmpl;
+        m_path = tmpl;
     }
     ~TTempDir() {
         std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
+        std::filesystem::remove_all(m_path, ec);
     }
     TTempDir(const TTempDir&) = delete;
     TTempDir& operator=(const TTempDir&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return m_path; }
     // The points file's place in it.
-    std::filesystem::path file() const { return path_ / "zzzLumask.txt"; }
+    std::filesystem::path file() const { return m_path / "zzzLumask.txt"; }
 
 private:
-    std::filesystem::path path_;
+    std::filesystem::path m_path;
 };
 
 // The file's bytes; empty when it cannot be read.

@@ -27,12 +27,12 @@ public:
         ClearPolygonState();
         TfrmMain::SetScreenCursor(crDefault);
         SetErrorBoxHandler(std::move(onError));
-        form_ = std::make_unique<TfrmMain>();
-        form_->PointsDirectory = dir_.path().string();
-        form_->show();
+        m_form = std::make_unique<TfrmMain>();
+        m_form->PointsDirectory = m_dir.path().string();
+        m_form->show();
     }
     ~TTestWindow() {
-        form_.reset();
+        m_form.reset();
         SetErrorBoxHandler({});
         TfrmMain::SetScreenCursor(crDefault);
         ClearPolygonState();
@@ -41,15 +41,15 @@ public:
     TTestWindow& operator=(const TTestWindow&) = delete;
 
     // Waits until the window is exposed; false if it never is.
-    bool Exposed() { return QTest::qWaitForWindowExposed(form_.get()); }
+    bool Exposed() { return QTest::qWaitForWindowExposed(m_form.get()); }
 
-    TfrmMain& Form() { return *form_; }
+    TfrmMain& Form() { return *m_form; }
     // Where the window writes its points file.
-    const std::filesystem::path& Dir() const { return dir_.path(); }
+    const std::filesystem::path& Dir() const { return m_dir.path(); }
 
 private:
-    TTempDir dir_;
-    std::unique_ptr<TfrmMain> form_;
+    TTempDir m_dir;
+    std::unique_ptr<TfrmMain> m_form;
 };
 
 }  // namespace lumask

@@ -32,12 +32,12 @@ class WindowTest : public ::testing::Test {
 public:
     void SetUp() override {
         SetApplicationTitle("lumask2");
-        window_ = std::make_unique<TTestWindow>([this](const QString& title, const QString& text) {
+        m_window = std::make_unique<TTestWindow>([this](const QString& title, const QString& text) {
             errors.push_back({title, text, form != nullptr && form->testAttribute(Qt::WA_WState_InPaintEvent)});
         });
-        form = &window_->Form();
-        dir = window_->Dir();
-        ASSERT_TRUE(window_->Exposed());
+        form = &m_window->Form();
+        dir = m_window->Dir();
+        ASSERT_TRUE(m_window->Exposed());
         // The toolkit drops a move to where the pointer already is, and it
         // remembers the pointer across windows: park it off this window, so
         // that a test's first move is never lost to the last test's pointer.
@@ -47,7 +47,7 @@ public:
 
     void TearDown() override {
         form = nullptr;
-        window_.reset();
+        m_window.reset();
     }
 
     TColor Px(int x, int y) const { return form->Picture().pixel(x, y); }
@@ -91,7 +91,7 @@ public:
     int stamp = 1000000;
 
 private:
-    std::unique_ptr<TTestWindow> window_;
+    std::unique_ptr<TTestWindow> m_window;
 };
 
 }  // namespace lumask
