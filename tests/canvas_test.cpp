@@ -14,8 +14,6 @@ using namespace lumask;
 
 namespace {
 
-constexpr int32_t Min32 = INT32_MIN;
-constexpr int32_t Max32 = INT32_MAX;
 
 // The colours of every picture: background, pen, brush.
 constexpr TColor Back = clSilver;
@@ -253,8 +251,8 @@ TEST(CanvasState, LineToMovesThePositionAlsoWhenNothingShows) {
     c.MoveTo(-100, 1);
     c.LineTo(-50, 1);
     EXPECT_EQ(c.PenPos(), (TPoint{-50, 1}));
-    c.LineTo(Max32, Min32);
-    EXPECT_EQ(c.PenPos(), (TPoint{Max32, Min32}));
+    c.LineTo(INT32_MAX, INT32_MIN);
+    EXPECT_EQ(c.PenPos(), (TPoint{INT32_MAX, INT32_MIN}));
     c.MoveTo(1, 1);
     c.LineTo(1, 1);
     EXPECT_EQ(c.PenPos(), (TPoint{1, 1}));
@@ -410,7 +408,7 @@ TEST(CanvasRectangle, OutlinesWithThePenAndFillsWithTheBrush) {
 }
 
 TEST(CanvasRectangle, ZeroWidthOrHeightDrawsNothing) {
-    const TBox boxes[] = {{2, 1, 2, 4}, {1, 3, 4, 3}, {2, 2, 2, 2}, {Min32, 1, Min32, 3}, {1, Max32, 3, Max32}};
+    const TBox boxes[] = {{2, 1, 2, 4}, {1, 3, 4, 3}, {2, 2, 2, 2}, {INT32_MIN, 1, INT32_MIN, 3}, {1, INT32_MAX, 3, INT32_MAX}};
     for (const TBox& b : boxes) {
         for (int width : {1, 3}) {
             TPicture p(5, 5);
@@ -551,17 +549,17 @@ TEST(CanvasClip, LinesAtAndBeyondEveryEdge) {
         {"shallow, entering and leaving at the sides", {-1000, 3}, {1000, 11}},
         {"steep, entering and leaving at top and bottom", {4, -1000}, {17, 1000}},
         {"passing by a corner outside", {-10, 5}, {5, -10}},
-        {"from INT32_MIN, INT32_MIN to the inside", {Min32, Min32}, {10, 7}},
-        {"from INT32_MIN, INT32_MIN to (INT32_MAX, 5)", {Min32, Min32}, {Max32, 5}},
-        {"from (INT32_MAX, INT32_MAX) to (INT32_MIN, INT32_MIN)", {Max32, Max32}, {Min32, Min32}},
-        {"from (INT32_MIN, 7) to (INT32_MAX, 7)", {Min32, 7}, {Max32, 7}},
-        {"from (3, INT32_MAX) to (3, INT32_MIN)", {3, Max32}, {3, Min32}},
-        {"from (INT32_MIN, 0) to (INT32_MAX, 14)", {Min32, 0}, {Max32, 14}},
-        {"from (INT32_MAX, INT32_MIN) to (0, 0), the end left out", {Max32, Min32}, {0, 0}},
-        {"from (0, 0) to (INT32_MAX, INT32_MAX)", {0, 0}, {Max32, Max32}},
-        {"from (INT32_MIN, INT32_MAX) to (INT32_MAX, INT32_MIN)", {Min32, Max32}, {Max32, Min32}},
-        {"wholly outside at the extremes", {Min32, Min32}, {Min32 + 5, Max32}},
-        {"steep through the picture from the extremes", {Min32 / 1000, Min32}, {Max32 / 1000, Max32}},
+        {"from INT32_MIN, INT32_MIN to the inside", {INT32_MIN, INT32_MIN}, {10, 7}},
+        {"from INT32_MIN, INT32_MIN to (INT32_MAX, 5)", {INT32_MIN, INT32_MIN}, {INT32_MAX, 5}},
+        {"from (INT32_MAX, INT32_MAX) to (INT32_MIN, INT32_MIN)", {INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}},
+        {"from (INT32_MIN, 7) to (INT32_MAX, 7)", {INT32_MIN, 7}, {INT32_MAX, 7}},
+        {"from (3, INT32_MAX) to (3, INT32_MIN)", {3, INT32_MAX}, {3, INT32_MIN}},
+        {"from (INT32_MIN, 0) to (INT32_MAX, 14)", {INT32_MIN, 0}, {INT32_MAX, 14}},
+        {"from (INT32_MAX, INT32_MIN) to (0, 0), the end left out", {INT32_MAX, INT32_MIN}, {0, 0}},
+        {"from (0, 0) to (INT32_MAX, INT32_MAX)", {0, 0}, {INT32_MAX, INT32_MAX}},
+        {"from (INT32_MIN, INT32_MAX) to (INT32_MAX, INT32_MIN)", {INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MIN}},
+        {"wholly outside at the extremes", {INT32_MIN, INT32_MIN}, {INT32_MIN + 5, INT32_MAX}},
+        {"steep through the picture from the extremes", {INT32_MIN / 1000, INT32_MIN}, {INT32_MAX / 1000, INT32_MAX}},
     };
     for (int width : {1, 2, 3, 6}) {
         for (const auto& k : cases) {
@@ -607,7 +605,7 @@ TEST(CanvasClip, ExtremeLinesAreCheap) {
     TPicture p(30, 20);
     TCanvas c = CanvasOn(p, 2);
     std::mt19937 rng(99);
-    std::uniform_int_distribution<int32_t> any(Min32, Max32);
+    std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX);
     for (int k = 0; k < 2000; ++k) {
         c.MoveTo(any(rng), any(rng));
         c.LineTo(any(rng), any(rng));
@@ -626,21 +624,21 @@ TEST(CanvasClip, RectanglesAndEllipsesAtAndBeyondEveryEdge) {
         {-1, 2, 21, 13},   {2, -1, 18, 16},   {0, 0, 20, 15},   {-1, -1, 21, 16},  // at and just past the edges
         {1, 1, 19, 14},    {-4, 4, 1, 9},     {19, 4, 24, 9},   {6, -4, 11, 1},    // one column or row showing
         {6, 14, 11, 19},   {-9, 4, 0, 9},     {20, 4, 29, 9},   {6, -9, 11, 0},    // just outside
-        {Min32, Min32, Max32, Max32},   // everything inside, edges far away
-        {Min32, 3, Max32, 12},          // very wide, its left and right ends far outside
-        {4, Min32, 16, Max32},          // very tall
-        {Min32, Min32, 10, 8},          // huge, bottom-right corner inside
-        {10, 8, Max32, Max32},          // huge, top-left corner inside
-        {Min32, -2, Max32, Max32},      // just below the flat top of a huge ellipse
-        {Min32, 0, Max32, Max32},       // its top on row 0
-        {5, Min32, Max32, Max32},       // a huge one's left side on column 5
-        {Min32, Min32, 15, Max32},      // its right side on column 14
-        {Min32, Min32, Max32, 10},      // its bottom on row 9
+        {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},   // everything inside, edges far away
+        {INT32_MIN, 3, INT32_MAX, 12},          // very wide, its left and right ends far outside
+        {4, INT32_MIN, 16, INT32_MAX},          // very tall
+        {INT32_MIN, INT32_MIN, 10, 8},          // huge, bottom-right corner inside
+        {10, 8, INT32_MAX, INT32_MAX},          // huge, top-left corner inside
+        {INT32_MIN, -2, INT32_MAX, INT32_MAX},      // just below the flat top of a huge ellipse
+        {INT32_MIN, 0, INT32_MAX, INT32_MAX},       // its top on row 0
+        {5, INT32_MIN, INT32_MAX, INT32_MAX},       // a huge one's left side on column 5
+        {INT32_MIN, INT32_MIN, 15, INT32_MAX},      // its right side on column 14
+        {INT32_MIN, INT32_MIN, INT32_MAX, 10},      // its bottom on row 9
         {-1832991949, -1832991949, 314491699, 314491699},  // radius 2^30, its arc at 45 degrees through (0, 0)
-        {-20, Min32, 30, 5},            // bottom of a tall one
-        {Min32, Min32, Min32 + 10, Min32 + 10},  // far away
-        {Max32 - 10, 0, Max32, 10},
-        {Max32, Max32, Min32, Min32},  // swapped
+        {-20, INT32_MIN, 30, 5},            // bottom of a tall one
+        {INT32_MIN, INT32_MIN, INT32_MIN + 10, INT32_MIN + 10},  // far away
+        {INT32_MAX - 10, 0, INT32_MAX, 10},
+        {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN},  // swapped
     };
     for (int width : {1, 2, 4}) {
         for (const TBox& b : boxes) {
@@ -681,8 +679,8 @@ TEST(CanvasClip, FillCoversThePictureAndNothingElse) {
 TEST(CanvasClip, SetPixelOutsideIsIgnoredAndReadsAsZero) {
     TPicture p(3, 2);
     TCanvas c = CanvasOn(p);
-    for (const TPoint q : {TPoint{-1, 0}, TPoint{3, 0}, TPoint{0, -1}, TPoint{0, 2}, TPoint{Min32, Min32},
-                           TPoint{Max32, Max32}}) {
+    for (const TPoint q : {TPoint{-1, 0}, TPoint{3, 0}, TPoint{0, -1}, TPoint{0, 2}, TPoint{INT32_MIN, INT32_MIN},
+                           TPoint{INT32_MAX, INT32_MAX}}) {
         c.SetPixel(q.X, q.Y, Pen);
         EXPECT_EQ(c.Pixel(q.X, q.Y), 0u) << q.X << ", " << q.Y;
     }

@@ -11,7 +11,6 @@
 #include <QStyleOption>
 #include <QTimer>
 
-#include <limits>
 #include <utility>
 
 namespace lumask {
@@ -217,7 +216,7 @@ int32_t TSpinEdit::ReadNumber(const QString& text, int32_t minValue) {
     if (i == size) return minValue;
     // Stop accumulating once past the largest magnitude (that of INT32_MIN),
     // so that any number of digits cannot overflow the 64-bit sum.
-    constexpr int64_t Limit = -int64_t{std::numeric_limits<int32_t>::min()};
+    constexpr int64_t Limit = -int64_t{INT32_MIN};
     int64_t magnitude = 0;
     for (; i < size; ++i) {
         const int digit = DigitValue(text[i], base);

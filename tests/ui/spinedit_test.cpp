@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 
 #include "counting_widget.h"
 
@@ -19,8 +18,6 @@ using lumask::TSpinEdit;
 
 namespace {
 
-constexpr int32_t Int32Max = std::numeric_limits<int32_t>::max();
-constexpr int32_t Int32Min = std::numeric_limits<int32_t>::min();
 
 struct ReadCase {
     const char16_t* text;
@@ -54,14 +51,14 @@ TEST(SpinEditReading, FollowsTheIntegerRule) {
         {u"1A", 1, "hex digits need a prefix"},
         {u"0x1F", 1, "0x is not one of the prefixes"},
         {u"\u0663", 1, "only ASCII digits count"},
-        {u"2147483647", Int32Max, "largest 32-bit value"},
-        {u"-2147483648", Int32Min, "smallest 32-bit value"},
+        {u"2147483647", INT32_MAX, "largest 32-bit value"},
+        {u"-2147483648", INT32_MIN, "smallest 32-bit value"},
         {u"2147483648", 1, "one above the 32-bit range"},
         {u"-2147483649", 1, "one below the 32-bit range"},
         {u"99999999999", 1, "far beyond the 32-bit range"},
-        {u"$7FFFFFFF", Int32Max, "largest value in hex"},
+        {u"$7FFFFFFF", INT32_MAX, "largest value in hex"},
         {u"$80000000", 1, "hex must fit signed 32 bits too"},
-        {u"-$80000000", Int32Min, "smallest value in hex"},
+        {u"-$80000000", INT32_MIN, "smallest value in hex"},
         {u"$FFFFFFFFFFFFFFFFFF", 1, "a hex overflow of the 64-bit sum"},
     };
     for (const ReadCase& c : cases) {
@@ -265,11 +262,11 @@ TEST(SpinEditStepping, UsesTheIncrementAndNeverOverflows) {
     spin.StepUp();
     EXPECT_EQ(spin.Text(), "7");
     spin.SetMaxLength(12);
-    spin.SetMaxValue(Int32Max);
+    spin.SetMaxValue(INT32_MAX);
     spin.SetText(QStringLiteral("2147483646"));
     spin.StepUp();
     EXPECT_EQ(spin.Text(), "2147483647");
-    spin.SetMinValue(Int32Min);
+    spin.SetMinValue(INT32_MIN);
     spin.SetText(QStringLiteral("-2147483647"));
     spin.StepDown();
     EXPECT_EQ(spin.Text(), "-2147483648");
