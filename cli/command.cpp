@@ -1,7 +1,6 @@
 #include "command.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -181,48 +180,6 @@ void Say(std::string_view message) {
     }
 }
 
-// The picture is saved under a staging name beside its file before the
-// points are written and renamed into place after them, so that a failure
-// of either write leaves both files as they were. The save is the points
-// file's own (TResultList::SaveToFile), with its messages naming the file
-// the user gave; the rename replaces the file as that save does.
-class TStagedFile {
-public:
-    TStagedFile(const std::string& path, TResultList& content)
-        : m_path(path), m_staging(path + ".new" + std::to_string(::getpid())) {
-        // The one rename failure that a successful save beside the file
-        // does not rule out: a directory in its place.
-        struct stat st {};
-        if (::lstat(m_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            throw FileCreateError(m_path, SystemErrorText(EISDIR));
-        try {
-            content.SaveToFile(m_staging);
-        } catch (const FileCreateError& e) {
-            const size_t prefix = std::string_view(FileCreateError(m_staging, "").what()).size();
-            throw FileCreateError(m_path, std::string(e.what()).substr(prefix));
-        }
-        m_staged = true;
-    }
-    ~TStagedFile() {
-        if (m_staged) ::unlink(m_staging.c_str());
-    }
-    TStagedFile(const TStagedFile&) = delete;
-    TStagedFile& operator=(const TStagedFile&) = delete;
-
-    void Commit() {
-        if (::rename(m_staging.c_str(), m_path.c_str()) != 0) {
-            const int err = errno;
-            throw FileCreateError(m_path, SystemErrorText(err));
-        }
-        m_staged = false;
-    }
-
-private:
-    std::string m_path;
-    std::string m_staging;
-    bool m_staged = false;
-};
-
 int Run(int argc, char** argv) {
     const TOptions o = ReadOptions(argc, argv);
     if (o.help) {
@@ -247,17 +204,23 @@ int Run(int argc, char** argv) {
         Say("ran " + std::to_string(run) + " of " + std::to_string(o.passes) + " passes: more would exceed " +
             std::to_string(PointCapacity) + " points");
 
-    std::optional<TStagedFile> picture;
+    // The picture is written beside its file first and takes its place only
+    // after the points, so that a failure of either write leaves both files
+    // as they were.
+    TResultList svg;
+    struct TDiscard {
+        TResultList& staged;
+        ~TDiscard() { staged.DiscardStaged(); }
+    } discard{svg};
     if (!o.svg.empty()) {
-        TResultList svg;
         DrawSvg(corners, curve, svg);
-        picture.emplace(o.svg, svg);
+        svg.StageFile(o.svg);
     }
     if (o.output.empty())
         WriteAll(STDOUT_FILENO, list.Text());
     else
         list.SaveToFile(o.output);
-    if (picture) picture->Commit();
+    svg.CommitFile(o.svg);
     return ExitDone;
 }
 

@@ -199,6 +199,12 @@ bool ResolveTarget(const std::string& path, std::string& target, struct stat& st
 // replaced one's permission bits, and a link's target is replaced in its
 // own directory while the link stays.
 void TResultList::SaveToFile(const std::string& path) {
+    StageFile(path);
+    CommitFile(path);
+}
+
+void TResultList::StageFile(const std::string& path) {
+    DiscardStaged();
     struct stat st;
     bool exists = ResolveTarget(path, m_target, st);
     if (exists) {
@@ -243,11 +249,23 @@ void TResultList::SaveToFile(const std::string& path) {
         ::unlink(m_temp.c_str());
         throw StreamWriteError();
     }
+    m_staged = true;
+}
+
+void TResultList::CommitFile(const std::string& path) {
+    if (!m_staged) return;
+    m_staged = false;
     if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
         const int err = errno;
         ::unlink(m_temp.c_str());
         throw FileCreateError(path, SystemErrorText(err));
     }
+}
+
+void TResultList::DiscardStaged() {
+    if (!m_staged) return;
+    m_staged = false;
+    ::unlink(m_temp.c_str());
 }
 
 void TResultList::SaveToPointsFile(const std::string& directory) {

@@ -58,6 +58,14 @@ public:
     // replaced and the link kept.
     // Throws FileCreateError (with `path`) or StreamWriteError.
     void SaveToFile(const std::string& path);
+    // The two halves of SaveToFile, for replacing several files together:
+    // StageFile writes the temporary file beside the target, with every
+    // check and failure of the save but the rename's; CommitFile renames it
+    // over the target. DiscardStaged removes a staged file not committed;
+    // staging again discards the earlier one.
+    void StageFile(const std::string& path);
+    void CommitFile(const std::string& path);
+    void DiscardStaged();
     // Saves to PointsFileName in `directory`.
     void SaveToPointsFile(const std::string& directory);
 
@@ -73,6 +81,7 @@ private:
     std::string m_path;    // the points file's path in a directory
     std::string m_target;  // the file the path leads to, links followed
     std::string m_temp;    // the temporary file beside it
+    bool m_staged = false;  // m_temp is written and waits for its rename
 };
 
 // The operating system's description of an error number, trimmed.
