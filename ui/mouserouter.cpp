@@ -1,6 +1,5 @@
 #include "mouserouter.h"
 
-#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
@@ -51,11 +50,7 @@ std::optional<TMouseButton> ButtonOf(Qt::MouseButton b) {
 }  // namespace
 
 TMouseRouter::TMouseRouter(QWidget* window, MoveHandler move, UpHandler up)
-    : m_window(window), m_move(std::move(move)), m_up(std::move(up)) {
-    QCoreApplication::instance()->installEventFilter(this);
-}
-
-TMouseRouter::~TMouseRouter() { QCoreApplication::instance()->removeEventFilter(this); }
+    : m_window(window), m_move(std::move(move)), m_up(std::move(up)) {}
 
 bool TMouseRouter::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_window->windowHandle()) return false;

@@ -17,6 +17,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QWindow>
 
 #include <cstdint>
 #include <functional>
@@ -39,10 +40,12 @@ public:
     using MoveHandler = std::function<void(TShiftState shift, int32_t x, int32_t y)>;
     using UpHandler = std::function<void(TMouseButton button, TShiftState shift, int32_t x, int32_t y)>;
 
-    // Watches the top-level `window` from now on, through an event filter on
-    // the application.
+    // Routes the mouse events of the top-level `window` once Watch has been
+    // given its system window.
     TMouseRouter(QWidget* window, MoveHandler move, UpHandler up);
-    ~TMouseRouter() override;
+    // Filters the events the system delivers to `handle`, the window's
+    // QWindow (from its first show on; watching it again changes nothing).
+    void Watch(QWindow* handle) { handle->installEventFilter(this); }
 
     // Ends a capture in progress, as a modal box that takes the pointer does.
     void CancelCapture() { m_capture = Capture::None; }

@@ -25,20 +25,8 @@ QImage* RowTarget(const TPaintTarget& target, const QImage& image) {
     return to;
 }
 
-bool CopyRows(const TPaintTarget& target, const QImage& image, const QRegion& region, QRect within = {}) {
-    QImage* to = RowTarget(target, image);
-    if (!to) return false;
-    const QPoint at = target.origin;
-    const QRect limit = image.rect() & to->rect().translated(-at) & (within.isNull() ? image.rect() : within);
-    for (const QRect& r : region) {
-        const QRect from = r & limit;
-        if (!from.isEmpty()) CopyPixels(image, *to, from, at);
-    }
-    return true;
-}
-
-}  // namespace
-
+// Copies the pixel words of `r`, which lies inside `from`, to the same place
+// shifted by `offset` in `to`, where it lies inside too.
 void CopyPixels(const QImage& from, QImage& to, const QRect& r, QPoint offset) {
     const size_t bytes = size_t(r.width()) * 4;
     for (int y = r.top(); y <= r.bottom(); ++y)
@@ -46,18 +34,30 @@ void CopyPixels(const QImage& from, QImage& to, const QRect& r, QPoint offset) {
                     from.constScanLine(y) + qsizetype(r.left()) * 4, bytes);
 }
 
+}  // namespace
+
+void CopyPixelsWithin(const QImage& from, QImage& to, const QRegion& region, const QRect& within, QPoint offset) {
+    const QRect limit = from.rect() & to.rect().translated(-offset) & within;
+    for (const QRect& r : region) {
+        const QRect part = r & limit;
+        if (!part.isEmpty()) CopyPixels(from, to, part, offset);
+    }
+}
+
 void PaintImage(QWidget* widget, const TPaintTarget& target, const QImage& image, const QRegion& region) {
-    if (CopyRows(target, image, region)) return;
+    if (QImage* rows = RowTarget(target, image)) {
+        CopyPixelsWithin(image, *rows, region, image.rect(), target.origin);
+        return;
+    }
     QPainter painter(widget);
     painter.setClipRegion(region);
     painter.drawImage(0, 0, image);
 }
 
-bool TPartialPaint::Holds(const TPaintTarget& target) const {
-    const auto* to = target.device && target.device->devType() == QInternal::Image
-                         ? static_cast<const QImage*>(target.device)
-                         : nullptr;
-    return m_known && to && to->constBits() == m_bits && to->size() == m_size && to->bytesPerLine() == m_stride;
+QImage* TPartialPaint::Holds(const TPaintTarget& target, const QImage& image) const {
+    QImage* to = m_known ? RowTarget(target, image) : nullptr;
+    const bool same = to && to->constBits() == m_bits && to->size() == m_size && to->bytesPerLine() == m_stride;
+    return same ? to : nullptr;
 }
 
 void TPartialPaint::Remember(const TPaintTarget& target, const QImage& image) {
@@ -66,11 +66,6 @@ void TPartialPaint::Remember(const TPaintTarget& target, const QImage& image) {
     m_bits = to ? to->constBits() : nullptr;
     m_size = to ? to->size() : QSize();
     m_stride = to ? to->bytesPerLine() : 0;
-}
-
-void TPartialPaint::CopyWithin(const TPaintTarget& target, const QImage& image, const QRegion& region,
-                               QRect within) {
-    if (!within.isEmpty()) CopyRows(target, image, region, within);
 }
 
 bool TCachedFace::Fits(const QWidget* widget) const {

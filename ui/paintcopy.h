@@ -37,10 +37,9 @@ protected:
     }
 };
 
-// Copies the pixel words of `r`, which lies inside `from`, to the same place
-// shifted by `offset` in `to`, where it must lie inside too. Both images hold
-// 32-bit pixels.
-void CopyPixels(const QImage& from, QImage& to, const QRect& r, QPoint offset = {});
+// Copies the 32-bit pixel words of `from` to `to`, shifted by `offset`,
+// over the part of `region` inside `within`, clipped to both images.
+void CopyPixelsWithin(const QImage& from, QImage& to, const QRegion& region, const QRect& within, QPoint offset);
 
 // Paints `image`, the widget's picture in its own coordinates, over
 // `region`. Where the target is an image of the same pixel words at scale 1,
@@ -59,18 +58,20 @@ public:
     template <class Rects>
     void Paint(QWidget* widget, const TPaintTarget& target, const QImage& image, const QRegion& region,
                const Rects& changed) {
-        if (!Holds(target)) {
+        QImage* rows = Holds(target, image);
+        if (!rows) {
             PaintImage(widget, target, image, region);
             Remember(target, image);
             return;
         }
-        for (const QRect& r : changed) CopyWithin(target, image, region, r);
+        for (const QRect& r : changed)
+            if (!r.isEmpty()) CopyPixelsWithin(image, *rows, region, r, target.origin);
     }
 
 private:
-    bool Holds(const TPaintTarget& target) const;
+    // The target's image, if it holds the last picture painted.
+    QImage* Holds(const TPaintTarget& target, const QImage& image) const;
     void Remember(const TPaintTarget& target, const QImage& image);
-    static void CopyWithin(const TPaintTarget& target, const QImage& image, const QRegion& region, QRect within);
 
     bool m_known = false;
     const void* m_bits = nullptr;

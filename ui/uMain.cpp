@@ -67,14 +67,10 @@ TfrmMain::TfrmMain(QWidget* parent)
     // The window's pieces exist now; from here on the reset can request
     // repaints, which do nothing until the window is shown.
     SetRepaintHook([this] { RequestRepaint(); });
-    qApp->installEventFilter(this);
     Guard([this] { FormCreate(); });
 }
 
-TfrmMain::~TfrmMain() {
-    qApp->removeEventFilter(this);
-    SetRepaintHook(nullptr);
-}
+TfrmMain::~TfrmMain() { SetRepaintHook(nullptr); }
 
 void TfrmMain::BuildControls() {
     setObjectName("frmMain");
@@ -255,7 +251,11 @@ void TfrmMain::cmdLumaskClick() {
 void TfrmMain::chkPolylineClick() { RequestRepaint(); }
 void TfrmMain::chkVerticesClick() { RequestRepaint(); }
 
+// The system window exists from the first show on: its events are watched
+// there, before the toolkit hands them to the widgets.
 void TfrmMain::showEvent(QShowEvent*) {
+    windowHandle()->installEventFilter(this);
+    m_mouse.Watch(windowHandle());
     m_present.Invalidate();
     m_placement->Begin();
 }
@@ -312,7 +312,8 @@ void TfrmMain::paintEvent(QPaintEvent* event) {
     const std::array<QRect, 5> overlays = OverlayRects();
     std::array<QRect, 11> changed{ToRect(m_changed)};
     std::copy(overlays.begin(), overlays.end(), changed.begin() + 1);
-    std::copy(m_overlaysPainted.begin(), m_overlaysPainted.end(), changed.begin() + 6);
+    for (size_t i = 0; i < overlays.size(); ++i)
+        if (m_overlaysPainted[i] != overlays[i]) changed[6 + i] = m_overlaysPainted[i];
     m_present.Paint(this, PaintTarget(), m_front, event->region(), changed);
     m_overlaysPainted = overlays;
     m_changed = {};
@@ -361,9 +362,10 @@ void TfrmMain::Compose(const QRegion& shown) {
     if (shown == m_sceneRegion || m_sceneRegion.subtracted(shown).isEmpty()) {
         std::swap(m_front, m_back);
         std::swap(m_frontDamage, m_backDamage);
-        m_changed = m_frontDamage.United(m_backDamage);
+        // Until a paint has shown it: ComposeScene may compose twice.
+        m_changed = m_changed.United(m_frontDamage.United(m_backDamage));
     } else {
-        for (const QRect& r : shown) CopyPixels(m_back, m_front, r & m_back.rect());
+        CopyPixelsWithin(m_back, m_front, shown, m_back.rect(), QPoint());
         const QRect b = shown.boundingRect();
         m_frontDamage = m_frontDamage.United({b.left(), b.top(), b.right() + 1, b.bottom() + 1});
         m_present.Invalidate();
