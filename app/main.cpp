@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program entry: start Qt, create the main window (its creation handler
 // resets the polygon), show it centred and run the event loop.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counts the heap allocations of the calling thread: the benchmark executable
 // replaces malloc and its relatives (which operator new and Qt both use) with
 // forwarders to glibc's allocator that bump a per-thread counter.

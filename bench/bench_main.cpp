@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The repaint's cost, measured side by side in one run: the subdivision, the
 // refresh, the whole paint, the same paint as the real window on an X server
 // goes through it, a straightforward QPainter paint of the same scene, a

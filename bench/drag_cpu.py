@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The real program's CPU time per repaint while a user drags a corner of a
 64-corner polygon at 10 passes (65,536 curve points), measured from outside.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Prints the medians of a lumask_bench JSON file and the ratios of the
 performance budget, all from that one run."""
 import json

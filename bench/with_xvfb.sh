@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a command on an Xvfb server of its own, with the toolkit on the X
 # platform and a runtime directory of its own, and stops the server
 # afterwards:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lumask-smooth program: its arguments, input, output files, messages
 // and exit codes, around the work of smooth.h.
 #pragma once

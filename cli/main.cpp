@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lumask-smooth: the window's smoothing for corners given as text.
 #include <csignal>
 

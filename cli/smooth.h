@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The smoothing command's work apart from its arguments and files: corners
 // read from text, smoothed by the core exactly as the window's refresh
 // smooths them, listed as the points file's lines, and drawn as SVG.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A raster canvas over a 32-bit pixel buffer owned by someone else, in the
 // byte layout of QImage::Format_RGB32 (0xFFRRGGBB per pixel).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checked 32-bit arithmetic, checked indexing and the one coordinate rounding.
 //
 // The program treats arithmetic overflow and bad indices as failures, never as

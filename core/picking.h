@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Grid snapping and corner picking for pointer positions.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The corner polygon state: one set of module-level values that the whole
 // program works on, with ResetToFrame as its only operation.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The compute step: subdivide, draw the red curve, list and save its points.
 #pragma once
 

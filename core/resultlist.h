@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The result list: the curve's points as "x, y" text lines, and the points
 // file they are saved to.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Corner-cutting subdivision of the closed corner polygon.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The vectorised pass of the corner cut: the arithmetic of CutEdge, bit for
 // bit, in double precision with fused multiply-add, four coordinates at a
 // time (x and y of two edges). Why it gives the same doubles:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One pass of the corner cut, in its two forms: the plain pass in the
 // extended arithmetic, and the vectorised pass that gives the same doubles
 // faster where the processor allows. Subdivide runs the passes; the tests

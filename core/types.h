@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The point types shared by the whole program, in client pixels of the main
 // window (origin top left, y downwards).
 #pragma once

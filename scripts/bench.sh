@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs the benchmarks: installs missing Debian packages,
 # configures an optimised build in build-bench, builds lumask_bench and runs
 # every benchmark five times on an Xvfb server it starts and stops, writing

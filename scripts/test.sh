@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets everything up and runs every test: installs missing Debian packages,
 # configures, builds and runs CTest; then builds and runs the tests again
 # with AddressSanitizer and UBSan, and runs each fuzz target for a bounded

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checked arithmetic and indexing, and the coordinate rounding: its
 // rule on known values, and its fast double form against the plain sum in
 // x87 extended precision on millions of values.

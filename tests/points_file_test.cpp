@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The result list and its points file: the line format, the save with its
 // failures, and the system error text (SystemErrorText) that they carry.
 #include "resultlist.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The compute step: what the refresh draws, lists and saves, and what it
 // leaves alone.
 #include "refresh.h"

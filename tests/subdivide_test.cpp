@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The corner-cutting subdivision: known results, counts and the buffers'
 // limit, its errors; and its vectorised pass against the plain one, bit for
 // bit, errors and partly written passes included.

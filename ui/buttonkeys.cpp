@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "buttonkeys.h"
 
 #include <QKeyEvent>

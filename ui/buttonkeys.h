@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TButtonKeys: the arrow keys and Enter on a window's push buttons and check
 // boxes. Left and Up move the focus to the previous control in tab order,
 // Right and Down to the next; Enter (Return or the keypad's Enter, with no

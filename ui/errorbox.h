@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error box: how a failed event handler is reported to the user.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TLabel: a label drawn on the window's surface.
 //
 // It paints its whole rectangle with the window colour and is not opaque, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mouserouter.h"
 
 #include <QMouseEvent>

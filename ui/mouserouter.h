@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TMouseRouter: decides which mouse events belong to the window itself and
 // hands those to its move and release handlers.
 //

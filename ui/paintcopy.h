@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Putting a widget's finished picture where its paint event draws, in one
 // copy: for a paint of the window that is the toolkit's backing store, from
 // which it flushes to the screen.

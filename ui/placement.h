@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TWindowPlacement: gives a top-level window its outer size, frame and title
 // bar included, centred on the primary screen, and says when that is done.
 //

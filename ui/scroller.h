@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TScroller: scroll bars for a window that is smaller than the extent of its
 // visible controls. Scrolling moves every control of the window, placeholders
 // included; what the window draws itself keeps its client coordinates.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TSpeedButton: a flat toggle drawn on its parent's surface, grouped with its
 // siblings of the same GroupIndex so that at most one of them is down.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TSpinEdit: the iterations field, a one-line text field with two stacked
 // arrow buttons inside its right end.
 //

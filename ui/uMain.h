@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window: its controls, start-up, scene painting and the editing
 // modes driven by the mouse. The geometry lives in core/; this window reads
 // and writes the core's polygon state directly and shows it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real lumask-smooth program: its output, exit codes and messages, and
 // the files it names, which no failure may change.
 #include <fcntl.h>

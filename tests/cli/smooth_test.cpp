@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command's work in process: reading corner lines, the smoothing's
 // bytes against the window's refresh, and the SVG picture.
 #include "smooth.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Drives the real program on its own Xvfb server with synthesized X input, as
 # a user would, and checks the points file it writes beside its executable.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints the points file that the program writes for a given polygon:
 //   expected_points PASSES X0 Y0 X1 Y1 ...
 // The corners are taken as given (the caller snaps them); the bytes come

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The iterations field's reading rule on any text: never crashes, and gives
 // what a plain, independent reading of the rule gives.
 //

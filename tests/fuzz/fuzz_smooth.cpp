@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lumask-smooth's corner reading on any bytes, in any pieces.
 //
 // Checked: reading the text whole and in pieces gives the same corners or

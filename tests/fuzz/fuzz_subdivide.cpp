@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The subdivision and the refresh on any corner list (any 32-bit
 // coordinates, any count up to the capacity) and any pass count.
 //

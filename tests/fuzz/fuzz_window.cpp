@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window, offscreen, driven by any sequence of user actions: pointer
 // moves, presses and releases of each button with any others held and any
 // modifier keys, clicks on the toggles, the push buttons, the check boxes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's points file when the file system fails it, and while another
 // program reads it.
 #include <QPushButton>

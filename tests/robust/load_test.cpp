@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window at full capacity: a polygon of PointCapacity corners built
 // through the window's own handlers, then hovered, dragged and reset, and
 // the corner beyond capacity refused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program under a file-size limit: its first paint's save fails in
 // the middle of the write. The program ignores SIGXFSZ, so it must live on
 // (only our SIGTERM ends it) and the previous points file must stay whole.

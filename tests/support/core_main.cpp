@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The core tests' entry. With LUMASK_PLAIN_SUBDIVISION set in the
 // environment every suite runs with the subdivision's vectorised path
 // switched off, so the plain path passes the same tests on its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A window behind a control under test that counts the mouse events
 // reaching it, for checking that the control keeps them.
 #pragma once

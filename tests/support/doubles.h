@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Doubles shown and compared exactly, for the tests that hold a fast path to
 // the bits of the plain one.
 #pragma once

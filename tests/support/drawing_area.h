@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's drawing area, which a reset turns into the frame: its
 // bounds, and the frame's corners.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks that a call throws the given type with exactly the given message.
 #pragma once
 

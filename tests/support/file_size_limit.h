@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file-size limit (RLIMIT_FSIZE), for writes that must fail part way.
 #pragma once
 

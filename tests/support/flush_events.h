@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the event loop dry.
 #pragma once
 

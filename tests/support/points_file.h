@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a points file (files.h), and the shape of a whole one: lines
 // "-?[0-9]+, -?[0-9]+", each ended by CR LF, and nothing else. A file cut
 // short anywhere fails this or has fewer lines than the refresh wrote.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The polygon state as the tests set it up: corners set directly, and a
 // fixture that starts each test from a fresh reset to the drawing area and
 // leaves the state as at program start.

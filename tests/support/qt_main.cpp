@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GoogleTest entry for the suites that need Qt: one QApplication for the
 // process, offscreen unless a platform is named, with the tests' own runtime
 // directory.

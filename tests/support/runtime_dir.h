@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A runtime directory of the tests' own. Qt wants one (XDG_RUNTIME_DIR,
 // owned by the user, mode 0700); without it every QApplication warns on
 // standard error and makes /tmp/runtime-<user>, which outlives the tests.

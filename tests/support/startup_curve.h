@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The curve of the start-up polygon, the drawing area's rectangle
 // (100, 150)-(500, 450), at 3 passes: its points file, 32 lines of 320 bytes,
 // and the same points read back from it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window as the tests and the fuzzer run it: shown offscreen, its
 // points file in a temporary directory of its own, error boxes handed to a
 // handler instead of shown; the program-wide state (polygon, screen cursor,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh main window per test (test_window.h), with the error boxes it
 // would have shown recorded, and ways to drive it and read what it shows.
 #pragma once

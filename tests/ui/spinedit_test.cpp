@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "spinedit.h"
 
 #include <QApplication>
