@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The program entry: start Qt, create the main window (its creation handler
-// resets the polygon), show it centred and run the event loop.
+// The program entry: answer --help and --version, start Qt, create the main
+// window (its creation handler resets the polygon), show it centred and run
+// the event loop.
 #include <QApplication>
 #include <QFont>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 
 #include "appicon.h"
 #include "errorbox.h"
+#include "options.h"
 #include "uMain.h"
 
 namespace {
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
     // A file-size limit must fail the points file's write, not kill the
     // program and lose the user's polygon.
     std::signal(SIGXFSZ, SIG_IGN);
+
+    if (const std::optional<int> exitCode = lumask::HandleOptions(argc, argv)) return *exitCode;
 
     if (DisplayMissing()) {
         std::fprintf(stderr, "lumask2: cannot open a display (DISPLAY is \"%s\")\n",
