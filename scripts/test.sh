@@ -20,9 +20,9 @@ export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
 export LSAN_OPTIONS="suppressions=\"$PWD/tests/lsan.supp\""
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-# Only the tests and the programs they start: the benchmarks stay out.
+# Only the tests and what they start or install: the benchmarks stay out.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DLUMASK_SANITIZE=ON
-cmake --build build-asan -j"$jobs" --target tests/all app/all cli/all
+cmake --build build-asan -j"$jobs" --target tests/all app/all cli/all data/all
 ctest --test-dir build-asan/tests --output-on-failure -j"$jobs"
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
