@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -225,20 +224,6 @@ struct stat StatOf(const fs::path& p) {
     return st;
 }
 
-// Reads a FIFO to its end in a thread of its own, as another program would.
-class TFifoReader {
-public:
-    explicit TFifoReader(const fs::path& fifo) : m_thread([this, fifo] { m_got = ReadWholeFile(fifo); }) {}
-    std::string Got() {
-        m_thread.join();
-        return m_got;
-    }
-
-private:
-    std::string m_got;
-    std::thread m_thread;
-};
-
 }  // namespace
 
 TEST_F(PointsFile, AFifoWithAReaderGetsTheBytesAndStaysAFifo) {
@@ -247,13 +232,8 @@ TEST_F(PointsFile, AFifoWithAReaderGetsTheBytesAndStaysAFifo) {
     fs::create_symlink("fifo", m_dir.file());
     for (const fs::path& path : {fifo, m_dir.file()}) {
         TFifoReader reader(fifo);
-        // The save's open finds no reader until the thread's open: it fails
-        // and is tried again.
-        std::string outcome;
-        for (int tries = 0; tries < 2000 && (outcome = SaveOutcome(m_list, path.string())) != "saved"; ++tries)
-            usleep(1000);
-        EXPECT_EQ(outcome, "saved") << path;
-        EXPECT_EQ(reader.Got(), Saved) << path;
+        EXPECT_EQ(SaveOutcome(m_list, path.string()), "saved") << path;
+        EXPECT_EQ(reader.Drain(), Saved) << path;
         EXPECT_TRUE(S_ISFIFO(StatOf(fifo).st_mode)) << path;
         EXPECT_EQ(DirEntries(m_dir.path()), (std::vector<std::string>{"fifo", "zzzLumask.txt"})) << path;
     }
