@@ -42,8 +42,12 @@ constexpr char Usage[] =
     "  -h, --help         show this help\n"
     "      --version      show the version\n"
     "\n"
+    "-o and --svg may not name the same file, nor --svg the standard output.\n"
+    "\n"
     "Exit status: 0 done; 1 fewer than two corners, a computation or a write\n"
-    "failed; 2 bad arguments or input. On failure no named file is changed.\n";
+    "failed; 2 bad arguments or input; 128 + N ended by signal N. On failure\n"
+    "no named file is changed, but for a FIFO, a device or another file that\n"
+    "is written in place.\n";
 
 constexpr char Version[] = "lumask-smooth " LUMASK_VERSION "\n";
 
