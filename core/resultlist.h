@@ -54,8 +54,8 @@ public:
     // Every line followed by CR LF: exactly the bytes of the saved file.
     const std::string& Text() const { return m_text; }
 
-    // Replaces the file at `path` with Text(), as an open for writing would
-    // write it but never leaving a partial file where it can be helped.
+    // Writes Text() to the file at `path`, as an open for writing would,
+    // but leaving no partial file where that can be helped.
     //
     // A regular file is replaced: the bytes go to a new file beside it
     // first, which is then renamed over it, so a reader or a failure never
@@ -70,10 +70,10 @@ public:
     // is not a regular file (a FIFO, opened without waiting for a reader, or
     // a device), a file with more than one hard link (a rename would split
     // it from its other names), and a writable file in a directory that
-    // refuses the temporary file. Such a file is resized to the new length
-    // before any byte of it is overwritten, so a full disk or a file-size
-    // limit fails the save with the file as it was; only an error of the
-    // device itself can leave it part written.
+    // refuses the temporary file. A regular file so written is grown to the
+    // new length before any byte of it is overwritten, so a full disk or a
+    // file-size limit fails the save with the file as it was; only an error
+    // of the device itself can leave it part written.
     //
     // Throws FileCreateError (with `path`) or StreamWriteError.
     void SaveToFile(const std::string& path);
