@@ -3,6 +3,7 @@
 // the files it names, which no failure may change.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -345,6 +346,32 @@ TEST_F(Command, KeepsTheOwnerOfAReplacedFile) {
     EXPECT_EQ(st.st_uid, Nobody);
     EXPECT_EQ(st.st_gid, Nobody);
     EXPECT_EQ(Read("out.txt"), StartupFile);
+}
+
+TEST_F(Command, APictureThatCannotTakeItsPlacePutsThePointsBack) {
+    // A file bind-mounted over the picture: only the rename, the last step,
+    // finds that it cannot be replaced.
+    Write("out.txt", "previous points\r\n");
+    Write("out.svg", "previous picture");
+    Write("mounted.svg", "mounted picture");
+    const std::string picture = (m_dir.path() / "out.svg").string();
+    if (mount((m_dir.path() / "mounted.svg").c_str(), picture.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no bind mount here";
+    struct TUnmount {
+        std::string path;
+        ~TUnmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{picture};
+    struct stat before {}, after {};
+    ASSERT_EQ(stat((m_dir.path() / "out.txt").c_str(), &before), 0);
+
+    const TResult got = Run({"-o", "out.txt", "--svg", "out.svg"}, FrameText);
+    EXPECT_EQ(got.exit, 1);
+    EXPECT_EQ(got.err, "lumask-smooth: Cannot create file \"out.svg\". Device or resource busy\n");
+    EXPECT_EQ(Read("out.txt"), "previous points\r\n");
+    ASSERT_EQ(stat((m_dir.path() / "out.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same file put back";
+    EXPECT_EQ(Read("out.svg"), "mounted picture");
+    EXPECT_EQ(DirEntries(m_dir.path()), (std::vector<std::string>{"mounted.svg", "out.svg", "out.txt"}));
 }
 
 TEST_F(Command, ASignalMidWriteRemovesWhatWasStaged) {
