@@ -4,6 +4,8 @@
 #include <QPushButton>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -103,6 +105,28 @@ TEST_F(FileFaults, AFifoInThePlaceOfTheFileNeverHangsTheWindow) {
     EXPECT_EQ(reader.Drain(), form->memoPoints.Text()) << "a reader gets the points";
     EXPECT_EQ(DirEntries(dir), std::vector<std::string>{"zzzLumask.txt"});
     EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(FileFaults, ADeviceOrAFileOfAnotherOwnerKeepsWhatItIs) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may make device nodes and give files away";
+    const fs::path file = dir / "zzzLumask.txt";
+    fs::remove(file);
+    ASSERT_EQ(mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "a copy of /dev/null's node";
+    form->RequestRepaint();
+    FlushEvents();
+    struct stat st {};
+    EXPECT_TRUE(lstat(file.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3));
+
+    fs::remove(file);
+    WriteWholeFile(file, "previous\r\n");
+    ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+    form->RequestRepaint();
+    FlushEvents();
+    ASSERT_EQ(lstat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(PointsFile(), form->memoPoints.Text());
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(FileFaults, TheComputeButtonReportsALastingFailureOnce) {
