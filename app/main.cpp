@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "errorbox.h"
+#include "quitsignals.h"
 #include "uMain.h"
 
 namespace {
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    lumask::QuitOnSignals();
     if (QStyle* style = QStyleFactory::create("Windows")) {
         QApplication::setStyle(style);
         QApplication::setPalette(style->standardPalette());
