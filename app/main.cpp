@@ -20,6 +20,7 @@
 #include "appicon.h"
 #include "errorbox.h"
 #include "options.h"
+#include "quitsignals.h"
 #include "uMain.h"
 
 namespace {
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    lumask::QuitOnSignals();
     if (QStyle* style = QStyleFactory::create("Windows")) {
         QApplication::setStyle(style);
         QApplication::setPalette(style->standardPalette());

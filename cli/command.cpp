@@ -2,10 +2,12 @@
 #include "command.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -40,8 +42,12 @@ constexpr char Usage[] =
     "  -h, --help         show this help\n"
     "      --version      show the version\n"
     "\n"
+    "-o and --svg may not name the same file, nor --svg the standard output.\n"
+    "\n"
     "Exit status: 0 done; 1 fewer than two corners, a computation or a write\n"
-    "failed; 2 bad arguments or input. On failure no named file is changed.\n";
+    "failed; 2 bad arguments or input; 128 + N ended by signal N. On failure\n"
+    "no named file is changed, but for a FIFO, a device or another file that\n"
+    "is written in place.\n";
 
 constexpr char Version[] = "lumask-smooth " LUMASK_VERSION "\n";
 
@@ -146,51 +152,85 @@ std::vector<TPoint> ReadInput(const TOptions& o, const std::string& name) {
         throw TFailure{ExitBadUsage, name + ": cannot open: " + SystemErrorText(err)};
     }
     TCornerReader reader(name);
-    std::vector<char> buffer(size_t{1} << 16);
+    // Not zero-filled: a small input touches only the pages it fills.
+    constexpr size_t BufferSize = size_t{1} << 16;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+        const ssize_t n = ::read(fd.get(), buffer.get(), BufferSize);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             const int err = errno;
             throw TFailure{ExitBadUsage, name + ": cannot read: " + SystemErrorText(err)};
         }
         if (n == 0) break;
-        reader.Feed(std::string_view(buffer.data(), static_cast<size_t>(n)));
+        reader.Feed(std::string_view(buffer.get(), static_cast<size_t>(n)));
     }
     reader.Finish();
     return std::move(reader.Corners());
 }
 
-void WriteAll(int fd, std::string_view bytes) {
+// Writes all of `bytes` to `fd`; returns 0, or the error number of the
+// failure.
+int WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw StreamWriteError();
+        if (n <= 0) return n < 0 ? errno : EIO;
         bytes.remove_prefix(static_cast<size_t>(n));
     }
+    return 0;
 }
 
+void WriteToStdout(std::string_view bytes) {
+    if (const int err = WriteAll(STDOUT_FILENO, bytes))
+        throw TFailure{ExitFailed, "standard output: " + SystemErrorText(err)};
+}
+
+// One line on standard error. The message's control bytes are escaped as
+// QuoteText escapes them, so that a name holding a line break (an input or
+// a file name) cannot make it two; other bytes stay, so that a UTF-8 name
+// reads as it is.
 void Say(std::string_view message) {
     std::string line = "lumask-smooth: ";
-    line += message;
-    line += '\n';
-    try {
-        WriteAll(STDERR_FILENO, line);
-    } catch (const StreamWriteError&) {
-        // Nowhere left to report it; the exit code still tells.
+    for (const char c : message) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            AppendHexEscape(line, u);
+        else
+            line += c;
     }
+    line += '\n';
+    (void)WriteAll(STDERR_FILENO, line);  // nowhere left to report a failure; the exit code still tells
+}
+
+// A picture written over the points would leave only the picture: refused
+// before anything is written. A device such as /dev/null may take both.
+void CheckDistinctOutputs(const TOptions& o) {
+    if (o.svg.empty()) return;
+    struct stat svg, out;
+    if (o.output.empty()) {
+        if (::stat(o.svg.c_str(), &svg) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 && svg.st_dev == out.st_dev &&
+            svg.st_ino == out.st_ino && !S_ISCHR(svg.st_mode))
+            throw TFailure{ExitBadUsage, "--svg " + QuoteText(o.svg) + " is the standard output, where the points go"};
+        return;
+    }
+    if (SameFileTarget(o.output, o.svg) && !(::stat(o.svg.c_str(), &svg) == 0 && S_ISCHR(svg.st_mode)))
+        throw TFailure{ExitBadUsage, "-o " + QuoteText(o.output) + " and --svg " + QuoteText(o.svg) +
+                                         " name the same file"};
 }
 
 int Run(int argc, char** argv) {
     const TOptions o = ReadOptions(argc, argv);
     if (o.help) {
-        WriteAll(STDOUT_FILENO, Usage);
+        WriteToStdout(Usage);
         return ExitDone;
     }
     if (o.version) {
-        WriteAll(STDOUT_FILENO, Version);
+        WriteToStdout(Version);
         return ExitDone;
     }
+
+    CheckDistinctOutputs(o);
 
     const std::string name = FromStdin(o) ? "<stdin>" : o.input;
     const std::vector<TPoint> corners = ReadInput(o, name);
@@ -205,23 +245,21 @@ int Run(int argc, char** argv) {
         Say("ran " + std::to_string(run) + " of " + std::to_string(o.passes) + " passes: more would exceed " +
             std::to_string(PointCapacity) + " points");
 
-    // The picture is written beside its file first and takes its place only
-    // after the points, so that a failure of either write leaves both files
-    // as they were.
+    // Both files are staged before either changes, then committed together,
+    // so that a failure of either leaves both as they were; a staged file
+    // not committed goes with its list.
     TResultList svg;
-    struct TDiscard {
-        TResultList& staged;
-        ~TDiscard() { staged.DiscardStaged(); }
-    } discard{svg};
     if (!o.svg.empty()) {
         DrawSvg(corners, curve, svg);
         svg.StageFile(o.svg);
     }
-    if (o.output.empty())
-        WriteAll(STDOUT_FILENO, list.Text());
-    else
-        list.SaveToFile(o.output);
-    svg.CommitFile(o.svg);
+    if (o.output.empty()) {
+        WriteToStdout(list.Text());
+        svg.CommitFile(o.svg);
+    } else {
+        list.StageFile(o.output);
+        TResultList::CommitTogether(list, o.output, svg, o.svg);
+    }
     return ExitDone;
 }
 

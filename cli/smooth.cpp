@@ -29,6 +29,12 @@ constexpr size_t QuoteLength = 40;
 
 }  // namespace
 
+void AppendHexEscape(std::string& text, unsigned char byte) {
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+    text += hex;
+}
+
 std::string QuoteText(std::string_view text) {
     std::string q = "\"";
     for (const char c : text.substr(0, QuoteLength)) {
@@ -37,9 +43,7 @@ std::string QuoteText(std::string_view text) {
             q += '\\';
             q += c;
         } else if (u < 0x20 || u >= 0x7F) {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", u);
-            q += hex;
+            AppendHexEscape(q, u);
         } else {
             q += c;
         }
@@ -81,7 +85,8 @@ void TCornerReader::Feed(std::string_view text) {
                     return;
                 }
             }
-            if (m_partial.size() + text.size() > MaxLineLength) {
+            // One byte more than the longest line: its CR may be there.
+            if (m_partial.size() + text.size() > MaxLineLength + 1) {
                 m_partial.append(text.substr(0, QuoteLength + 1));
                 Fail("line longer than " + std::to_string(MaxLineLength) + " bytes", m_partial);
             }
@@ -112,10 +117,10 @@ void TCornerReader::Finish() {
 void TCornerReader::ReadLine(std::string_view line) {
     line = SkipBlanks(line);
     if (!line.empty() && line[0] == '#') return;
-    // Measured as Feed measures an unfinished line: from the first
-    // non-blank byte, CR and trailing blanks included.
-    if (line.size() > MaxLineLength) Fail("line longer than " + std::to_string(MaxLineLength) + " bytes", line);
+    // Measured from the first non-blank byte to the end, trailing blanks
+    // included, the CR of a CR LF not.
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > MaxLineLength) Fail("line longer than " + std::to_string(MaxLineLength) + " bytes", line);
     while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
     if (line.empty()) return;
 
@@ -148,12 +153,16 @@ std::vector<TPoint> ReadCorners(std::string_view text, std::string_view input) {
 
 int32_t SmoothCorners(std::span<const TPoint> corners, int32_t passes, TResultList& list,
                       std::vector<TPoint>* curve) {
-    // The core's reset is what allocates its point buffers; the frame it
-    // sets is not used here.
-    if (Corners.empty()) ResetToFrame(0, 0, 0, 0);
-    CheckIndex(static_cast<int64_t>(corners.size()) - 1, Corners.size());
-    std::copy(corners.begin(), corners.end(), Corners.begin());
+    // The core's buffers sized to this run, not to PointCapacity as the
+    // window's reset sizes them: zero-filling three arrays of 65,536 points
+    // was most of a small run's cost. They only grow.
+    CheckIndex(static_cast<int64_t>(corners.size()) - 1, static_cast<size_t>(PointCapacity));
     CornerCount = static_cast<int32_t>(corners.size());
+    const size_t points = size_t(CornerCount) << PassesThatFit(CornerCount, passes);
+    if (Corners.size() < corners.size()) Corners.resize(corners.size());
+    if (WorkPts.size() < points) WorkPts.resize(points);
+    if (NextPts.size() < points) NextPts.resize(points);
+    std::copy(corners.begin(), corners.end(), Corners.begin());
 
     // The refresh's steps without its drawing.
     list.Clear();

@@ -22,8 +22,8 @@ class TResultList;
 // The window's pass count at start-up.
 inline constexpr int32_t DefaultPasses = 3;
 
-// A corner line longer than this, counted from its first non-blank byte, is
-// refused before it is read whole, so that an input without line breaks
+// A corner line longer than this, counted from its first non-blank byte to
+// its end without the CR of a CR LF, is refused before it is read whole, so that an input without line breaks
 // (a device, a binary file named by mistake) cannot fill the memory. A
 // corner needs 24 characters at most; the rest is room for blanks. Comment
 // lines and leading blanks are dropped as they come and may be any length.
@@ -39,6 +39,9 @@ public:
 // follows the closing quote), quotes, backslashes and every byte that is
 // not printable ASCII escaped, so that binary input prints as one clean line.
 std::string QuoteText(std::string_view text);
+// Appends `byte` as "\xNN", the form in which messages show a byte that
+// does not print.
+void AppendHexEscape(std::string& text, unsigned char byte);
 
 enum class TNumberRead { Ok, NotANumber, OutOfRange };
 

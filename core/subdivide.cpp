@@ -70,6 +70,11 @@ void Subdivide(int32_t passes) {
         WorkPts[i] = {static_cast<double>(Corners[i].X), static_cast<double>(Corners[i].Y)};
 
     const int32_t run = PassesThatFit(WorkCount, passes);
+    // The buffers may be shorter than PointCapacity (the command sizes them
+    // to its input); the passes write through raw pointers.
+    const int64_t last = (int64_t{WorkCount} << run) - 1;
+    CheckIndex(last, WorkPts.size());
+    CheckIndex(last, NextPts.size());
     if (run == 0) {
         // No pass: the result is the polygon itself, in both buffers.
         for (int32_t i = 0; i < WorkCount; ++i) NextPts[i] = WorkPts[i];

@@ -3,15 +3,13 @@
 // failures, and the system error text (SystemErrorText) that they carry.
 #include "resultlist.h"
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "expect_error.h"
 #include "file_size_limit.h"
 #include "files.h"
+#include "other_user.h"
 
 using namespace lumask;
 namespace fs = std::filesystem;
@@ -65,53 +64,6 @@ std::string SaveOutcome(TResultList& list, const std::string& path) {
         return "saved";
     } catch (const CoreError& e) {
         return e.what();
-    }
-}
-
-// Runs `work` in a forked child and returns the text it returned; what the
-// child changes in its own process (limits, user ids, umask) stays there.
-std::string InChild(const std::function<std::string()>& work) {
-    int fds[2];
-    if (pipe(fds) != 0) return "no pipe";
-    const pid_t pid = fork();
-    if (pid < 0) return "no fork";
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string what = work();
-        (void)!write(fds[1], what.data(), what.size());
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string out;
-    char buf[256];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return out;
-}
-
-// The user and group nobody, whom the child of AsUnprivilegedUser becomes
-// when the tests run as root.
-constexpr uid_t Nobody = 65534;
-constexpr char NoUnprivilegedUser[] = "cannot become an unprivileged user";
-
-// Runs `work` in a child as a user other than root: nobody when the tests
-// run as root, else the user running them. Files it must write belong to
-// that user (OwnedByChild).
-std::string AsUnprivilegedUser(const std::function<std::string()>& work) {
-    return InChild([&]() -> std::string {
-        if (geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setresgid(Nobody, Nobody, Nobody) != 0 || setresuid(Nobody, Nobody, Nobody) != 0))
-            return NoUnprivilegedUser;
-        umask(022);
-        return work();
-    });
-}
-
-void OwnedByChild(const fs::path& p) {
-    if (geteuid() == 0) {
-        ASSERT_EQ(lchown(p.c_str(), Nobody, Nobody), 0) << p;
     }
 }
 
@@ -241,19 +193,200 @@ TEST_F(PointsFile, DirectoryInThePlaceOfTheFileCannotBeCreated) {
 
 TEST_F(PointsFile, WriteFailureKeepsThePreviousFileWhole) {
     const std::string previous = "1, 2\r\n3, 4\r\n";
-    WriteWholeFile(m_dir.file(), previous);
     TResultList big;
     for (int i = 0; i < 1000; ++i) big.AppendPoint(i, -i);
+    // A file with a second name is written in place: written from its
+    // start, it would be cut off at the limit.
+    for (const bool secondLink : {false, true}) {
+        fs::remove(m_dir.path() / "other.txt");
+        WriteWholeFile(m_dir.file(), previous);
+        if (secondLink) fs::create_hard_link(m_dir.file(), m_dir.path() / "other.txt");
 
-    // With SIGXFSZ ignored the write past the child's file-size limit fails
-    // with EFBIG instead of killing the process.
-    const std::string outcome = InChild([&] {
-        TFileSizeLimit limit(1000);
-        return SaveOutcome(big, m_dir.file().string());
-    });
-    EXPECT_EQ(outcome, "Stream write error");
-    EXPECT_EQ(ReadWholeFile(m_dir.file()), previous);
-    EXPECT_EQ(DirEntries(m_dir.path()), std::vector<std::string>{"zzzLumask.txt"}) << "temporary file left";
+        // With SIGXFSZ ignored the write past the child's file-size limit
+        // fails with EFBIG instead of killing the process.
+        const std::string outcome = InChild([&] {
+            TFileSizeLimit limit(1000);
+            return SaveOutcome(big, m_dir.file().string());
+        });
+        EXPECT_EQ(outcome, "Stream write error") << "second link " << secondLink;
+        EXPECT_EQ(ReadWholeFile(m_dir.file()), previous) << "second link " << secondLink;
+        const std::vector<std::string> entries =
+            secondLink ? std::vector<std::string>{"other.txt", "zzzLumask.txt"} : std::vector<std::string>{"zzzLumask.txt"};
+        EXPECT_EQ(DirEntries(m_dir.path()), entries) << "temporary file left";
+    }
+}
+
+namespace {
+
+struct stat StatOf(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(lstat(p.c_str(), &st), 0) << p;
+    return st;
+}
+
+}  // namespace
+
+TEST_F(PointsFile, AFifoWithAReaderGetsTheBytesAndStaysAFifo) {
+    const fs::path fifo = m_dir.path() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    fs::create_symlink("fifo", m_dir.file());
+    for (const fs::path& path : {fifo, m_dir.file()}) {
+        TFifoReader reader(fifo);
+        EXPECT_EQ(SaveOutcome(m_list, path.string()), "saved") << path;
+        EXPECT_EQ(reader.Drain(), Saved) << path;
+        EXPECT_TRUE(S_ISFIFO(StatOf(fifo).st_mode)) << path;
+        EXPECT_EQ(DirEntries(m_dir.path()), (std::vector<std::string>{"fifo", "zzzLumask.txt"})) << path;
+    }
+}
+
+TEST_F(PointsFile, AFifoWithoutAReaderFailsAtOnce) {
+    ASSERT_EQ(mkfifo(m_dir.file().c_str(), 0644), 0);
+    EXPECT_TRUE(Throws<FileCreateError>([&] { m_list.SaveToFile(m_dir.file().string()); },
+                                        "Cannot create file \"" + m_dir.file().string() + "\". No such device or address"));
+    EXPECT_TRUE(S_ISFIFO(StatOf(m_dir.file()).st_mode));
+    EXPECT_EQ(DirEntries(m_dir.path()), std::vector<std::string>{"zzzLumask.txt"});
+}
+
+TEST_F(PointsFile, ADeviceIsWrittenInPlace) {
+    // A copy of /dev/null's node: a save replacing it would leave a regular file.
+    if (mknod(m_dir.file().c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make a device node";
+    EXPECT_EQ(SaveOutcome(m_list, m_dir.file().string()), "saved");
+    const struct stat st = StatOf(m_dir.file());
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(st.st_rdev, makedev(1, 3));
+    EXPECT_EQ(DirEntries(m_dir.path()), std::vector<std::string>{"zzzLumask.txt"});
+}
+
+TEST_F(PointsFile, InADirectoryThatRefusesANewFileAWritableFileIsWrittenInPlace) {
+    struct Row {
+        const char* guards;
+        const char* previous;  // nullptr: no file
+        mode_t mode;
+        const char* outcome;  // after the path in "Cannot create file", or "saved"
+    };
+    const Row rows[] = {
+        {"a longer file is cut to the new length", "a much longer previous content\r\n", 0666, "saved"},
+        {"a shorter file grows", "1\r\n", 0646, "saved"},
+        {"a file the user may not write", "1, 2\r\n", 0444, "Permission denied"},
+        {"no file, and the directory refuses one", nullptr, 0, "Permission denied"},
+    };
+    for (const Row& r : rows) {
+        fs::permissions(m_dir.path(), fs::perms::all);
+        fs::remove(m_dir.file());
+        ino_t inode = 0;
+        if (r.previous) {
+            WriteWholeFile(m_dir.file(), r.previous);
+            fs::permissions(m_dir.file(), fs::perms(r.mode));
+            OwnedByChild(m_dir.file());
+            inode = StatOf(m_dir.file()).st_ino;
+        }
+        fs::permissions(m_dir.path(), fs::perms(0555));
+        const std::string outcome = AsUnprivilegedUser([&] { return SaveOutcome(m_list, m_dir.file().string()); });
+        fs::permissions(m_dir.path(), fs::perms::all);
+        if (outcome == NoUnprivilegedUser) GTEST_SKIP() << "no unprivileged user to run the save as";
+        const std::string expected = std::string(r.outcome) == "saved"
+                                         ? "saved"
+                                         : "Cannot create file \"" + m_dir.file().string() + "\". " + r.outcome;
+        EXPECT_EQ(outcome, expected) << r.guards;
+        if (!r.previous) continue;
+        EXPECT_EQ(ReadWholeFile(m_dir.file()), outcome == "saved" ? Saved : r.previous) << r.guards;
+        EXPECT_EQ(StatOf(m_dir.file()).st_ino, inode) << r.guards;
+        EXPECT_EQ(ModeOf(m_dir.file()), r.mode) << r.guards;
+    }
+}
+
+TEST_F(PointsFile, AFileWithSeveralLinksIsWrittenInPlaceForEveryName) {
+    const fs::path other = m_dir.path() / "other.txt";
+    for (const char* previous : {"a much longer previous content\r\n", "1\r\n"}) {
+        fs::remove(other);
+        WriteWholeFile(m_dir.file(), previous);
+        fs::create_hard_link(m_dir.file(), other);
+        m_list.SaveToFile(m_dir.file().string());
+        EXPECT_EQ(ReadWholeFile(m_dir.file()), Saved) << previous;
+        EXPECT_EQ(ReadWholeFile(other), Saved) << "the other name shows the same file";
+        EXPECT_EQ(StatOf(other).st_ino, StatOf(m_dir.file()).st_ino);
+        EXPECT_EQ(DirEntries(m_dir.path()), (std::vector<std::string>{"other.txt", "zzzLumask.txt"}));
+    }
+}
+
+TEST_F(PointsFile, AReplacedFileKeepsItsOwnerAndGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    const struct {
+        uid_t uid;
+        gid_t gid;
+    } rows[] = {{Nobody, Nobody}, {Nobody, 0}, {0, Nobody}};
+    for (const auto& r : rows) {
+        WriteWholeFile(m_dir.file(), "previous\r\n");
+        fs::permissions(m_dir.file(), fs::perms(0640));
+        ASSERT_EQ(chown(m_dir.file().c_str(), r.uid, r.gid), 0);
+        m_list.SaveToFile(m_dir.file().string());
+        const struct stat st = StatOf(m_dir.file());
+        EXPECT_EQ(st.st_uid, r.uid);
+        EXPECT_EQ(st.st_gid, r.gid);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(ReadWholeFile(m_dir.file()), Saved);
+    }
+}
+
+TEST_F(PointsFile, TwoFilesCommittedTogetherOrNotAtAll) {
+    const fs::path first = m_dir.path() / "first.txt", second = m_dir.path() / "second.txt";
+    TResultList other;
+    other.Append("second");
+    for (const bool firstExisted : {true, false}) {
+        fs::remove_all(first);
+        fs::remove_all(second);
+        if (firstExisted) WriteWholeFile(first, "first before\r\n");
+        const ino_t inode = firstExisted ? StatOf(first).st_ino : 0;
+        m_list.StageFile(first.string());
+        other.StageFile(second.string());
+        // Only the second rename finds this: a directory in its place.
+        fs::create_directory(second);
+        EXPECT_TRUE(Throws<FileCreateError>(
+            [&] { TResultList::CommitTogether(m_list, first.string(), other, second.string()); },
+            "Cannot create file \"" + second.string() + "\". Is a directory"));
+        if (firstExisted) {
+            EXPECT_EQ(ReadWholeFile(first), "first before\r\n") << "the first file is put back";
+            EXPECT_EQ(StatOf(first).st_ino, inode) << "the same file, not a copy";
+        }
+        const std::vector<std::string> left =
+            firstExisted ? std::vector<std::string>{"first.txt", "second.txt"} : std::vector<std::string>{"second.txt"};
+        EXPECT_EQ(DirEntries(m_dir.path()), left) << (firstExisted ? "replacing" : "creating") << " the first";
+    }
+
+    fs::remove_all(second);
+    m_list.StageFile(first.string());
+    other.StageFile(second.string());
+    TResultList::CommitTogether(m_list, first.string(), other, second.string());
+    EXPECT_EQ(ReadWholeFile(first), Saved);
+    EXPECT_EQ(ReadWholeFile(second), "second\r\n");
+    EXPECT_EQ(DirEntries(m_dir.path()), (std::vector<std::string>{"first.txt", "second.txt"}));
+}
+
+TEST(SameFileTarget, FollowsLinksAndNamesAlike) {
+    const TTempDir dir;
+    const fs::path& d = dir.path();
+    WriteWholeFile(d / "a.txt", "a");
+    WriteWholeFile(d / "b.txt", "b");
+    fs::create_hard_link(d / "a.txt", d / "hard.txt");
+    fs::create_symlink("a.txt", d / "to-a");
+    fs::create_symlink("new.txt", d / "to-new");
+    fs::create_directory(d / "sub");
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } rows[] = {
+        {"a.txt", "a.txt", true},
+        {"a.txt", "b.txt", false},
+        {"a.txt", "hard.txt", true},
+        {"to-a", "a.txt", true},
+        {"new.txt", "sub/../new.txt", true},
+        {"to-new", "new.txt", true},
+        {"new.txt", "other.txt", false},
+        {"new.txt", "a.txt", false},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(SameFileTarget((d / r.a).string(), (d / r.b).string()), r.same) << r.a << " and " << r.b;
 }
 
 TEST(SystemErrorText, IsTheSystemsDescriptionTrimmed) {

@@ -246,7 +246,13 @@ void TfrmMain::cmdLumaskClick() {
             self->update(self->m_sceneRegion);
         }
     } show{this};
-    RefreshResult(m_canvas, memoPoints, seNItera->Value(), chkVertices->isChecked(), PointsDirectory);
+    QString saveError;
+    try {
+        RefreshResult(m_canvas, memoPoints, seNItera->Value(), chkVertices->isChecked(), PointsDirectory);
+    } catch (const FileError& e) {
+        saveError = e.what();
+    }
+    ReportSaveOutcome(saveError);
 }
 
 void TfrmMain::chkPolylineClick() { RequestRepaint(); }
@@ -372,8 +378,13 @@ void TfrmMain::Compose(const QRegion& shown) {
         m_present.Invalidate();
     }
     ++m_composed;
-    // Only a save that succeeded clears the memory of a failing one; a paint
-    // with fewer than two corners saves nothing and leaves it.
+    ReportSaveOutcome(saveError);
+}
+
+// A failing save is reported once, not at every refresh: again only after a
+// save has succeeded or with another message. A refresh with fewer than two
+// corners saves nothing and leaves the memory as it is.
+void TfrmMain::ReportSaveOutcome(const QString& saveError) {
     if (!saveError.isEmpty()) {
         if (saveError != m_lastSaveError) {
             m_lastSaveError = saveError;

@@ -110,6 +110,9 @@ private:
     template <class Handler>
     void Guard(Handler handler);
     void ReportError(const QString& message);
+    // The once-only rule for the refresh's save, empty `saveError` for one
+    // that did not fail.
+    void ReportSaveOutcome(const QString& saveError);
     void ShowPendingErrors();
     // Composes the scene and makes its part in `shown`, the area the paint
     // puts on screen, the picture there.

@@ -2,9 +2,14 @@
 // The real lumask-smooth program: its output, exit codes and messages, and
 // the files it names, which no failure may change.
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +18,7 @@
 
 #include "file_size_limit.h"
 #include "files.h"
+#include "other_user.h"
 #include "polygon.h"
 #include "resultlist.h"
 #include "smooth.h"
@@ -30,6 +36,14 @@ struct TResult {
     std::string err;
 };
 
+// Where the program's standard output goes, and how it runs.
+struct TRunOptions {
+    std::string stdoutPath;  // empty: a file of the run's own
+    int stdoutFd = -1;       // in place of stdoutPath: a pipe's end, say
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+    bool asOtherUser = false;  // BecomeUnprivilegedUser; exit 125 if it cannot
+};
+
 class Command : public ::testing::Test {
 protected:
     void SetUp() override { ClearPolygonState(); }
@@ -44,11 +58,9 @@ protected:
     void Write(const std::string& name, const std::string& bytes) const { WriteWholeFile(m_dir.path() / name, bytes); }
     std::string Read(const std::string& name) const { return ReadWholeFile(m_dir.path() / name); }
 
-    // Runs the program in the scratch directory with `input` on its
-    // standard input, standard output to `stdoutPath` (a file of the run's
-    // own when empty) and, if given, a file-size limit.
-    TResult Run(const std::vector<std::string>& args, const std::string& input, const std::string& stdoutPath = "",
-                rlim_t fileSizeLimit = RLIM_INFINITY) const {
+    // Starts the program in the scratch directory with `input` on its
+    // standard input.
+    pid_t Start(const std::vector<std::string>& args, const std::string& input, const TRunOptions& options) const {
         const std::string in = m_work.path() / "stdin", out = m_work.path() / "stdout", err = m_work.path() / "stderr";
         WriteWholeFile(in, input);
         std::vector<std::string> words = {LUMASK_SMOOTH_EXE};
@@ -56,7 +68,7 @@ protected:
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
-        const std::string outPath = stdoutPath.empty() ? out : stdoutPath;
+        const std::string outPath = options.stdoutPath.empty() ? out : options.stdoutPath;
 
         const pid_t pid = fork();
         if (pid == 0) {
@@ -66,19 +78,31 @@ protected:
                 close(f);
             };
             redirect(in, O_RDONLY, STDIN_FILENO);
-            redirect(outPath, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
+            if (options.stdoutFd >= 0) {
+                if (dup2(options.stdoutFd, STDOUT_FILENO) < 0) _exit(126);
+            } else {
+                redirect(outPath, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
+            }
             redirect(err, O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
-            LimitFileSize(fileSizeLimit);
+            LimitFileSize(options.fileSizeLimit);
+            if (options.asOtherUser && !BecomeUnprivilegedUser()) _exit(125);
             if (chdir(m_dir.path().c_str()) != 0) _exit(126);
             execv(argv[0], argv.data());
             _exit(127);
         }
+        return pid;
+    }
+
+    // Runs the program to its end (Start); standard output is read when it
+    // went to the run's own file.
+    TResult Run(const std::vector<std::string>& args, const std::string& input, const TRunOptions& options = {}) const {
+        const pid_t pid = Start(args, input, options);
         TResult r;
         int status = 0;
         if (pid < 0 || waitpid(pid, &status, 0) != pid) return r;
         r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = stdoutPath.empty() ? ReadWholeFile(out) : "";
-        r.err = ReadWholeFile(err);
+        r.out = options.stdoutPath.empty() && options.stdoutFd < 0 ? ReadWholeFile(m_work.path() / "stdout") : "";
+        r.err = ReadWholeFile(m_work.path() / "stderr");
         return r;
     }
 
@@ -154,6 +178,7 @@ TEST_F(Command, RefusesBadInputAndChangesNoFile) {
         {{"-p", "2147483648"}, FrameText, 2,
          "lumask-smooth: the pass count is not a 32-bit integer: \"2147483648\"\n"},
         {{"a.txt", "b.txt"}, "", 2, "lumask-smooth: more than one input: \"a.txt\" and \"b.txt\"\n"},
+        {{"two\nlines.txt"}, "", 2, "lumask-smooth: two\\x0Alines.txt: cannot open: No such file or directory\n"},
         {{}, "", 1, "lumask-smooth: <stdin>: fewer than two corners (0); nothing written\n"},
         {{}, "# one corner\n100 150\n", 1, "lumask-smooth: <stdin>: fewer than two corners (1); nothing written\n"},
         {{}, "2147483647 0\n2147483647 0\n", 1, "lumask-smooth: Integer overflow\n"},
@@ -216,17 +241,167 @@ TEST_F(Command, FailedWritesChangeNoFile) {
         {"a file-size limit cuts the picture's write short", {"-o", "out.txt", "--svg", "out.svg"}, "", 400,
          "lumask-smooth: Stream write error\n"},
         {"standard output is full: the picture is dropped", {"--svg", "out.svg"}, "/dev/full", RLIM_INFINITY,
-         "lumask-smooth: Stream write error\n"},
+         "lumask-smooth: standard output: No space left on device\n"},
     };
     for (const auto& r : rows) {
         Write("out.txt", "previous points\r\n");
         Write("out.svg", "previous picture");
-        const TResult got = Run(r.args, FrameText, r.stdoutPath, r.fileSizeLimit);
+        const TResult got = Run(r.args, FrameText, {.stdoutPath = r.stdoutPath, .fileSizeLimit = r.fileSizeLimit});
         EXPECT_EQ(got.exit, 1) << r.guards;
         EXPECT_EQ(got.err, InDir(r.err)) << r.guards;
         EXPECT_EQ(Read("out.txt"), "previous points\r\n") << r.guards;
         EXPECT_EQ(Read("out.svg"), "previous picture") << r.guards;
         EXPECT_EQ(DirEntries(m_dir.path()), (std::vector<std::string>{"folder", "out.svg", "out.txt"})) << r.guards;
+    }
+}
+
+TEST_F(Command, RefusesOutputsThatNameTheSameFile) {
+    namespace fs = std::filesystem;
+    Write("out.txt", "previous points\r\n");
+    Write("stdout.txt", "");
+    fs::create_symlink("out.txt", m_dir.path() / "link.svg");
+    fs::create_hard_link(m_dir.path() / "out.txt", m_dir.path() / "hard.svg");
+    const struct {
+        std::vector<std::string> args;
+        std::string stdoutPath;
+        std::string err;
+    } rows[] = {
+        {{"-o", "out.txt", "--svg", "out.txt"}, "", "-o \"out.txt\" and --svg \"out.txt\" name the same file"},
+        {{"-o", "out.txt", "--svg", "./out.txt"}, "", "-o \"out.txt\" and --svg \"./out.txt\" name the same file"},
+        {{"-o", "out.txt", "--svg", "link.svg"}, "", "-o \"out.txt\" and --svg \"link.svg\" name the same file"},
+        {{"-o", "hard.svg", "--svg", "out.txt"}, "", "-o \"hard.svg\" and --svg \"out.txt\" name the same file"},
+        {{"-o", "new.txt", "--svg", "sub/../new.txt"}, "", "-o \"new.txt\" and --svg \"sub/../new.txt\" name the same file"},
+        {{"--svg", "stdout.txt"}, "{dir}/stdout.txt", "--svg \"stdout.txt\" is the standard output, where the points go"},
+    };
+    fs::create_directory(m_dir.path() / "sub");
+    for (const auto& r : rows) {
+        const std::string call = ::testing::PrintToString(r.args);
+        const TResult got = Run(r.args, FrameText, {.stdoutPath = InDir(r.stdoutPath)});
+        EXPECT_EQ(got.exit, 2) << call;
+        EXPECT_EQ(got.err, "lumask-smooth: " + r.err + "\n") << call;
+        EXPECT_EQ(Read("out.txt"), "previous points\r\n") << call;
+        EXPECT_EQ(Read("stdout.txt"), "") << call;
+        EXPECT_EQ(DirEntries(m_dir.path()),
+                  (std::vector<std::string>{"hard.svg", "link.svg", "out.txt", "stdout.txt", "sub"}))
+            << call;
+    }
+}
+
+TEST_F(Command, WritesWhatIsNotARegularFileInPlace) {
+    const std::filesystem::path fifo = m_dir.path() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    {
+        Write("out.svg", "previous picture");
+        TFifoReader reader(fifo);
+        const TResult got = Run({"-o", "fifo", "--svg", "out.svg"}, FrameText);
+        EXPECT_EQ(got.exit, 0);
+        EXPECT_EQ(got.err, "");
+        EXPECT_EQ(reader.Drain(), StartupFile);
+        EXPECT_NE(Read("out.svg"), "previous picture");
+    }
+    {
+        Write("out.svg", "previous picture");
+        const TResult got = Run({"-o", "fifo", "--svg", "out.svg"}, FrameText);
+        EXPECT_EQ(got.exit, 1);
+        EXPECT_EQ(got.err, "lumask-smooth: Cannot create file \"fifo\". No such device or address\n");
+        EXPECT_EQ(Read("out.svg"), "previous picture") << "a FIFO without a reader fails before the picture";
+    }
+    struct stat st {};
+    EXPECT_TRUE(lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+
+    // A copy of /dev/null's node, which may take both outputs.
+    const std::filesystem::path device = m_dir.path() / "null";
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return;
+    const TResult got = Run({"-o", "null", "--svg", "null"}, FrameText);
+    EXPECT_EQ(got.exit, 0);
+    EXPECT_EQ(got.err, "");
+    EXPECT_TRUE(lstat(device.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3));
+    EXPECT_EQ(DirEntries(m_dir.path()), (std::vector<std::string>{"fifo", "null", "out.svg"}));
+}
+
+TEST_F(Command, AsAnotherUserWritesAWritableFileInADirectoryThatRefusesANewOne) {
+    Write("out.txt", "previous points\r\n");
+    std::filesystem::permissions(m_dir.path() / "out.txt", std::filesystem::perms(0666));
+    OwnedByChild(m_dir.path() / "out.txt");
+    std::filesystem::permissions(m_dir.path(), std::filesystem::perms(0555));
+    const TResult written = Run({"-o", "out.txt"}, FrameText, {.stdoutPath = {}, .asOtherUser = true});
+    const TResult refused = Run({"-o", "out.txt", "--svg", "new.svg"}, FrameText, {.stdoutPath = {}, .asOtherUser = true});
+    std::filesystem::permissions(m_dir.path(), std::filesystem::perms::all);
+    if (written.exit == 125 || written.exit == 127) GTEST_SKIP() << "cannot run the program as another user";
+    EXPECT_EQ(written.exit, 0);
+    EXPECT_EQ(written.err, "");
+    EXPECT_EQ(refused.exit, 1);
+    EXPECT_EQ(refused.err, "lumask-smooth: Cannot create file \"new.svg\". Permission denied\n");
+    EXPECT_EQ(Read("out.txt"), StartupFile);
+    EXPECT_EQ(DirEntries(m_dir.path()), std::vector<std::string>{"out.txt"});
+}
+
+TEST_F(Command, KeepsTheOwnerOfAReplacedFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    Write("out.txt", "previous points\r\n");
+    ASSERT_EQ(chown((m_dir.path() / "out.txt").c_str(), Nobody, Nobody), 0);
+    EXPECT_EQ(Run({"-o", "out.txt"}, FrameText).exit, 0);
+    struct stat st {};
+    ASSERT_EQ(stat((m_dir.path() / "out.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, Nobody);
+    EXPECT_EQ(st.st_gid, Nobody);
+    EXPECT_EQ(Read("out.txt"), StartupFile);
+}
+
+TEST_F(Command, APictureThatCannotTakeItsPlacePutsThePointsBack) {
+    // A file bind-mounted over the picture: only the rename, the last step,
+    // finds that it cannot be replaced.
+    Write("out.txt", "previous points\r\n");
+    Write("out.svg", "previous picture");
+    Write("mounted.svg", "mounted picture");
+    const std::string picture = (m_dir.path() / "out.svg").string();
+    if (mount((m_dir.path() / "mounted.svg").c_str(), picture.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no bind mount here";
+    struct TUnmount {
+        std::string path;
+        ~TUnmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{picture};
+    struct stat before {}, after {};
+    ASSERT_EQ(stat((m_dir.path() / "out.txt").c_str(), &before), 0);
+
+    const TResult got = Run({"-o", "out.txt", "--svg", "out.svg"}, FrameText);
+    EXPECT_EQ(got.exit, 1);
+    EXPECT_EQ(got.err, "lumask-smooth: Cannot create file \"out.svg\". Device or resource busy\n");
+    EXPECT_EQ(Read("out.txt"), "previous points\r\n");
+    ASSERT_EQ(stat((m_dir.path() / "out.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same file put back";
+    EXPECT_EQ(Read("out.svg"), "mounted picture");
+    EXPECT_EQ(DirEntries(m_dir.path()), (std::vector<std::string>{"mounted.svg", "out.svg", "out.txt"}));
+}
+
+TEST_F(Command, ASignalMidWriteRemovesWhatWasStaged) {
+    const struct {
+        int signal;
+        bool byClosing;  // the reader goes away: SIGPIPE
+    } rows[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGPIPE, true}};
+    for (const auto& r : rows) {
+        Write("out.svg", "previous picture");
+        // Nobody reads the points, more than a pipe holds: their write stops.
+        int out[2];
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        const pid_t pid = Start({"--svg", "out.svg", "-p", "14"}, FrameText, {.stdoutPath = {}, .stdoutFd = out[1]});
+        close(out[1]);
+        ASSERT_GT(pid, 0);
+        // The picture is staged before the points are written.
+        pollfd p{out[0], POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 20000), 1) << "no points written";
+        EXPECT_EQ(DirEntries(m_dir.path()).size(), 2u) << "out.svg and its staged replacement";
+        if (r.byClosing)
+            close(out[0]);
+        else
+            kill(pid, r.signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        if (!r.byClosing) close(out[0]);
+        EXPECT_TRUE(WIFEXITED(status)) << strsignal(r.signal) << ": ended by the signal itself";
+        EXPECT_EQ(WEXITSTATUS(status), 128 + r.signal) << strsignal(r.signal);
+        EXPECT_EQ(Read("out.svg"), "previous picture") << strsignal(r.signal);
+        EXPECT_EQ(DirEntries(m_dir.path()), std::vector<std::string>{"out.svg"}) << strsignal(r.signal);
     }
 }
 

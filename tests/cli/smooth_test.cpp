@@ -92,6 +92,9 @@ const std::vector<ReadRow>& ReadRows() {
         {"leading blanks do not count towards the line length", std::string(5000, ' ') + "1 2\n", "1, 2\r\n"},
         {"a comment may be any length", "#" + std::string(10000, 'c') + "\n1 2\n", "1, 2\r\n"},
         {"a full corner buffer", Repeated("3 4\n", PointCapacity), Listed(Points(PointCapacity, {3, 4}))},
+        {"a corner line of the longest length, its CR not counted", "1" + std::string(4094, ' ') + "2\r\n3 4\n",
+         "1, 2\r\n3, 4\r\n"},
+        {"the longest line as the last, with a CR and no LF", "1" + std::string(4094, ' ') + "2\r", "1, 2\r\n"},
 
         {"a word", "1 2\nfoo bar\n", "error: in:2: not two integers \"x y\" or \"x, y\": \"foo bar\""},
         {"one number", "5\n", "error: in:1: not two integers \"x y\" or \"x, y\": \"5\""},
@@ -128,6 +131,10 @@ const std::vector<ReadRow>& ReadRows() {
          "error: in:65538: more than 65536 corners"},
         {"a corner line past the length limit", "1" + std::string(4095, ' ') + "2\n",
          "error: in:1: line longer than 4096 bytes: \"1" + std::string(39, ' ') + "\"..."},
+        {"a line past the limit with its CR", "1" + std::string(4095, ' ') + "2\r\n",
+         "error: in:1: line longer than 4096 bytes: \"1" + std::string(39, ' ') + "\"..."},
+        {"a byte in the CR's place is no CR", "1" + std::string(4094, ' ') + "2 \n",
+         "error: in:1: line longer than 4096 bytes: \"1" + std::string(39, ' ') + "\"..."},
         {"an input without line breaks", std::string(100000, '\0'),
          "error: in:1: line longer than 4096 bytes: \"" + Times("\\x00", 40) + "\"..."},
     };
@@ -154,7 +161,8 @@ TEST(CornerReading, StopsAtAnOverLongLineBeforeItEnds) {
     // An input without line breaks (a device, a binary file) must end the
     // reading at the limit, not once the input ends.
     TCornerReader reader("in");
-    reader.Feed("1 2\n" + std::string(MaxLineLength, '3'));
+    // The byte after the longest line may still be its CR.
+    reader.Feed("1 2\n" + std::string(MaxLineLength + 1, '3'));
     EXPECT_TRUE(Throws<InputError>([&] { reader.Feed("4"); },
                                    "in:2: line longer than 4096 bytes: \"" + std::string(40, '3') + "\"..."));
 }

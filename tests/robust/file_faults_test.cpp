@@ -3,6 +3,10 @@
 // program reads it.
 #include <QPushButton>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -82,6 +86,67 @@ TEST_F(FileFaults, DirectoryRemovedWhileRunningIsReportedOnceAndTheWindowWorksOn
     FlushEvents();
     EXPECT_EQ(ReadWholeFile(bin / "zzzLumask.txt"), form->memoPoints.Text()) << "saves again once the directory is back";
     EXPECT_EQ(WholeLines(ReadWholeFile(bin / "zzzLumask.txt")), 24);
+}
+
+TEST_F(FileFaults, AFifoInThePlaceOfTheFileNeverHangsTheWindow) {
+    const fs::path fifo = dir / "zzzLumask.txt";
+    fs::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    for (int paint = 0; paint < 2; ++paint) {
+        form->RequestRepaint();
+        FlushEvents();
+    }
+    ASSERT_EQ(errors.size(), 1u) << "without a reader: reported once";
+    EXPECT_EQ(errors[0].text.toStdString(), "Cannot create file \"" + fifo.string() + "\". No such device or address.");
+
+    TFifoReader reader(fifo);
+    form->RequestRepaint();
+    FlushEvents();
+    EXPECT_EQ(reader.Drain(), form->memoPoints.Text()) << "a reader gets the points";
+    EXPECT_EQ(DirEntries(dir), std::vector<std::string>{"zzzLumask.txt"});
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(FileFaults, ADeviceOrAFileOfAnotherOwnerKeepsWhatItIs) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may make device nodes and give files away";
+    const fs::path file = dir / "zzzLumask.txt";
+    fs::remove(file);
+    ASSERT_EQ(mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "a copy of /dev/null's node";
+    form->RequestRepaint();
+    FlushEvents();
+    struct stat st {};
+    EXPECT_TRUE(lstat(file.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3));
+
+    fs::remove(file);
+    WriteWholeFile(file, "previous\r\n");
+    ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+    form->RequestRepaint();
+    FlushEvents();
+    ASSERT_EQ(lstat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(PointsFile(), form->memoPoints.Text());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(FileFaults, TheComputeButtonReportsALastingFailureOnce) {
+    const fs::path bin = dir / "bin";
+    form->PointsDirectory = bin.string();
+    const auto click = [this] {
+        QTest::mouseClick(form->cmdLumask, Qt::LeftButton);
+        FlushEvents();
+    };
+    for (int i = 0; i < 3; ++i) click();
+    ASSERT_EQ(errors.size(), 1u) << "one box for three clicks";
+    EXPECT_EQ(errors[0].text.toStdString(),
+              "Cannot create file \"" + (bin / "zzzLumask.txt").string() + "\". No such file or directory.");
+
+    fs::create_directory(bin);
+    click();
+    EXPECT_EQ(ReadWholeFile(bin / "zzzLumask.txt"), form->memoPoints.Text());
+    fs::remove_all(bin);
+    click();
+    EXPECT_EQ(errors.size(), 2u) << "a save that succeeded in between: the same failure is reported again";
 }
 
 TEST_F(FileFaults, AConcurrentReaderNeverSeesAPartialFile) {

@@ -2,6 +2,7 @@
 // The real program under a file-size limit: its first paint's save fails in
 // the middle of the write. The program ignores SIGXFSZ, so it must live on
 // (only our SIGTERM ends it) and the previous points file must stay whole.
+// And the signals that end a program: it quits as if its window were closed.
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <poll.h>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "file_size_limit.h"
 #include "files.h"
 #include "runtime_dir.h"
+#include "startup_curve.h"
 
 namespace fs = std::filesystem;
 
@@ -50,11 +53,10 @@ protected:
         }
     }
 
-    // Waits until a temporary file of the save has been created and removed
-    // again: the save ran and failed. False if the program ended first or
+    // Waits for the inotify event on `watch` for which `seen` (given the
+    // event's mask and name) is true. False if the program ended first or
     // nothing happened for a generous while.
-    bool WaitForFailedSave(int watch) {
-        bool created = false;
+    bool WaitFor(int watch, const std::function<bool(uint32_t mask, const std::string& name)>& seen) {
         for (int idle = 0; idle < 120;) {
             int status = 0;
             if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
@@ -72,16 +74,32 @@ protected:
             const ssize_t n = read(watch, buf, sizeof buf);
             for (ssize_t off = 0; off < n;) {
                 const auto* e = reinterpret_cast<const inotify_event*>(buf + off);
-                const std::string name = e->len ? e->name : "";
-                if (name.rfind("zzzLumask.txt.tmp", 0) == 0) {
-                    if (e->mask & IN_CREATE) created = true;
-                    if ((e->mask & IN_DELETE) && created) return true;
-                }
+                if (seen(e->mask, e->len ? e->name : "")) return true;
                 off += sizeof(inotify_event) + e->len;
             }
         }
         ADD_FAILURE() << "no save was seen";
         return false;
+    }
+
+    // A temporary file of the save has been created and removed again: the
+    // save ran and failed.
+    bool WaitForFailedSave(int watch) {
+        bool created = false;
+        return WaitFor(watch, [&](uint32_t mask, const std::string& name) {
+            if (name.rfind("zzzLumask.txt.tmp", 0) != 0) return false;
+            if (mask & IN_CREATE) created = true;
+            return (mask & IN_DELETE) && created;
+        });
+    }
+
+    // Sends `signal` and returns the program's wait status.
+    int EndWith(int signal) {
+        EXPECT_EQ(kill(m_pid, signal), 0);
+        int status = 0;
+        EXPECT_EQ(waitpid(m_pid, &status, 0), m_pid);
+        m_pid = 0;
+        return status;
     }
 
     lumask::TTempDir m_dir;
@@ -104,11 +122,27 @@ TEST_F(Program, SurvivesAFailingSaveUnderAFileSizeLimit) {
     close(watch);
     ASSERT_TRUE(saved);
 
-    ASSERT_EQ(kill(m_pid, SIGTERM), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(m_pid, &status, 0), m_pid);
-    m_pid = 0;
-    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-    EXPECT_EQ(WTERMSIG(status), SIGTERM) << "ended by " << strsignal(WTERMSIG(status));
+    const int status = EndWith(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "quits as if closed";
     EXPECT_EQ(lumask::ReadWholeFile(m_dir.file()), previous);
+}
+
+TEST_F(Program, QuitsAsIfClosedOnASignal) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        std::filesystem::remove(m_dir.file());
+        const int watch = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, m_dir.path().c_str(), IN_MOVED_TO), 0);
+        Start(RLIM_INFINITY);
+        const bool saved = WaitFor(watch, [](uint32_t, const std::string& name) { return name == "zzzLumask.txt"; });
+        close(watch);
+        ASSERT_TRUE(saved) << strsignal(signal);
+
+        const int status = EndWith(signal);
+        EXPECT_TRUE(WIFEXITED(status)) << strsignal(signal) << ": ended by the signal itself";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << strsignal(signal);
+        EXPECT_EQ(lumask::ReadWholeFile(m_dir.file()), lumask::StartupFile) << strsignal(signal);
+        EXPECT_EQ(lumask::DirEntries(m_dir.path()), (std::vector<std::string>{"lumask2", "zzzLumask.txt"}))
+            << strsignal(signal);
+    }
 }

@@ -2,7 +2,9 @@
 // Temporary directories and whole-file reads and writes for the tests.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -63,5 +65,28 @@ inline mode_t ModeOf(const std::filesystem::path& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
 }
+
+// Holds a FIFO open as its reader, so that a writer that will not wait for
+// one finds it. Opened for reading and writing, the open waits for no
+// writer either; Drain returns what has been written since.
+class TFifoReader {
+public:
+    explicit TFifoReader(const std::filesystem::path& fifo) : m_fd(::open(fifo.c_str(), O_RDWR | O_NONBLOCK)) {}
+    ~TFifoReader() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    TFifoReader(const TFifoReader&) = delete;
+    TFifoReader& operator=(const TFifoReader&) = delete;
+
+    std::string Drain() {
+        std::string got;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(m_fd, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+        return got;
+    }
+
+private:
+    int m_fd;
+};
 
 }  // namespace lumask
