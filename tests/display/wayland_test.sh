@@ -51,6 +51,11 @@ done
 [[ -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]] || fail "weston made no socket within 60 s"
 echo "weston on $WAYLAND_DISPLAY"
 
+# In the sanitizer build: the toolkit's Wayland plugin leaves objects of
+# the compositor's protocol allocated at exit, and is unloaded before the
+# leak check could name it; the window's own code is leak-checked offscreen.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+
 QT_QPA_PLATFORM=wayland "$window_test" || fail "the window test under weston"
 
 cp -- "$program" "$work/lumask2" || fail "cannot copy $program"
