@@ -7,10 +7,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build clang libclang-rt-14-dev
   googletest libgtest-dev libbenchmark-dev
-  qt6-base-dev libgl-dev
+  qt6-base-dev qt6-base-private-dev libgl-dev
   fonts-dejavu-core
   libxcb1-dev
-  xvfb xdotool x11-utils openbox
+  xvfb xdotool x11-utils x11-xserver-utils openbox icewm twm
 )
 
 missing=()
