@@ -8,10 +8,15 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -25,23 +30,73 @@
 
 namespace {
 
-// Qt aborts with several lines of text when no display can be opened; say it
-// in one line instead. Only a local X display is probed; anything else is
-// left to Qt.
-bool DisplayMissing() {
-    if (std::getenv("QT_QPA_PLATFORM") || std::getenv("WAYLAND_DISPLAY")) return false;
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return true;
-    if (display[0] != ':') return false;
-    const int number = std::atoi(display + 1);
+// An X server as the toolkit reaches it: through the abstract socket, the
+// socket file or TCP, with the user's authorisation.
+bool XReachable(const char* display) {
+    xcb_connection_t* c = xcb_connect(display, nullptr);
+    const bool ok = !xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    return ok;
+}
+
+// A Wayland compositor as its client library reaches it: a socket handed
+// down in WAYLAND_SOCKET, or the one WAYLAND_DISPLAY names (wayland-0 when
+// unset), in XDG_RUNTIME_DIR unless it is a path.
+bool WaylandReachable() {
+    if (const char* handed = std::getenv("WAYLAND_SOCKET"); handed && *handed) return true;
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (!name) name = "wayland-0";
+    std::string path = name;
+    if (name[0] != '/') {
+        const char* dir = std::getenv("XDG_RUNTIME_DIR");
+        if (!dir || !*dir) return false;
+        path = std::string(dir) + "/" + name;
+    }
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "/tmp/.X11-unix/X%d", number);
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0) return false;
+    if (path.size() >= sizeof addr.sun_path) return false;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return true;  // no way to tell: Qt's to judge
     const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     close(fd);
-    return !ok;
+    return ok;
+}
+
+// Qt aborts with several lines of text when no platform can be opened; say
+// it in one line instead. The platforms are tried in Qt's order: its
+// -platform option, else QT_QPA_PLATFORM, else Wayland and then X where
+// WAYLAND_DISPLAY is set or the session is a Wayland one, else X (at Qt's
+// -display option or DISPLAY). Any other platform is left to Qt.
+bool DisplayMissing(int argc, char** argv) {
+    const char* platforms = nullptr;
+    const char* display = nullptr;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!std::strcmp(argv[i], "-platform") || !std::strcmp(argv[i], "--platform")) platforms = argv[i + 1];
+        if (!std::strcmp(argv[i], "-display") || !std::strcmp(argv[i], "--display")) display = argv[i + 1];
+    }
+    if (!platforms) platforms = std::getenv("QT_QPA_PLATFORM");
+    if (!platforms || !*platforms) {
+        const char* session = std::getenv("XDG_SESSION_TYPE");
+        const bool wayland = std::getenv("WAYLAND_DISPLAY") || (session && !std::strcmp(session, "wayland"));
+        platforms = wayland ? "wayland;xcb" : "xcb";
+    }
+    const std::string list = platforms;
+    for (size_t start = 0; start <= list.size();) {
+        const size_t end = std::min(list.find(';', start), list.size());
+        std::string name = list.substr(start, std::min(list.find(':', start), end) - start);
+        start = end + 1;
+        for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        if (name.empty()) continue;
+        if (name == "xcb") {
+            if (XReachable(display)) return false;
+        } else if (name.rfind("wayland", 0) == 0) {
+            if (WaylandReachable()) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -53,9 +108,12 @@ int main(int argc, char** argv) {
 
     if (const std::optional<int> exitCode = lumask::HandleOptions(argc, argv)) return *exitCode;
 
-    if (DisplayMissing()) {
-        std::fprintf(stderr, "lumask2: cannot open a display (DISPLAY is \"%s\")\n",
-                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+    if (DisplayMissing(argc, argv)) {
+        const char* x = std::getenv("DISPLAY");
+        std::string tried = std::string("DISPLAY is \"") + (x ? x : "") + "\"";
+        if (const char* wayland = std::getenv("WAYLAND_DISPLAY"))
+            tried += std::string(", WAYLAND_DISPLAY is \"") + wayland + "\"";
+        std::fprintf(stderr, "lumask2: cannot open a display (%s)\n", tried.c_str());
         return 1;
     }
 

@@ -9,13 +9,13 @@ set -euo pipefail
 
 program_packages=(
   g++ cmake ninja-build
-  qt6-base-dev libxcb1-dev libxkbcommon-dev
+  qt6-base-dev qt6-base-private-dev libxcb1-dev libxkbcommon-dev
   fonts-dejavu-core
 )
 test_packages=(
   clang libclang-rt-14-dev
   googletest libgtest-dev libbenchmark-dev
-  xvfb xdotool x11-utils openbox
+  xvfb xdotool x11-utils x11-xserver-utils openbox icewm twm
   desktop-file-utils appstream man-db
 )
 

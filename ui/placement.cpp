@@ -5,10 +5,10 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
+#include <qpa/qplatformscreen.h>
 
 #include <xcb/xcb.h>
 
@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace lumask {
 
@@ -56,10 +57,55 @@ bool WindowManagerRunning(xcb_connection_t* c) {
     return ReadCardinals(c, Root(c), Atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, &check, 1) && check != 0;
 }
 
+// A window's inside (border excluded) in root coordinates.
+QRect RootGeometry(xcb_connection_t* c, xcb_window_t w) {
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    xcb_translate_coordinates_reply_t* t =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, Root(c), 0, 0), nullptr);
+    const QRect r = g && t ? QRect(t->dst_x, t->dst_y, g->width, g->height) : QRect();
+    std::free(g);
+    std::free(t);
+    return r;
+}
+
+// The frame a window manager reparented `w` into, as what it adds on each
+// side: the top-level window above `w`, its border included. None while `w`
+// is a child of the root itself.
+std::optional<QMargins> TreeFrame(xcb_connection_t* c, xcb_window_t w) {
+    xcb_window_t top = w;
+    for (;;) {
+        xcb_query_tree_reply_t* r = xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr);
+        if (!r) return std::nullopt;
+        const xcb_window_t parent = r->parent, root = r->root;
+        std::free(r);
+        if (parent == root || parent == XCB_WINDOW_NONE) break;
+        top = parent;
+    }
+    if (top == w) return std::nullopt;
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr);
+    if (!g) return std::nullopt;
+    // A child of the root: its position is that of the border's outer edge.
+    const QRect frame(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+    std::free(g);
+    const QRect client = RootGeometry(c, w);
+    if (client.isNull()) return std::nullopt;
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+
 }  // namespace
 
 TWindowPlacement::TWindowPlacement(QWidget* window, QSize outerSize)
-    : QObject(window), m_window(window), m_outer(outerSize) {}
+    : QObject(window), m_window(window), m_outer(outerSize) {
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(SettleTimeoutMs);
+    connect(&m_settle, &QTimer::timeout, this, [this] {
+        if (m_state == State::WaitingForFrame)
+            ApplyTreeFrame();
+        else if (m_state == State::WaitingForConfigure)
+            Finish();
+    });
+}
 
 TWindowPlacement::~TWindowPlacement() {
     if (m_filtering) QCoreApplication::instance()->removeNativeEventFilter(this);
@@ -71,9 +117,15 @@ QRect TWindowPlacement::CentredOuter(QRect screen, QSize outer) {
                  outer.height());
 }
 
+QSize TWindowPlacement::DeviceSize(QSize size, qreal scale) {
+    return QSize(int(std::lround(size.width() * scale)), int(std::lround(size.height() * scale)));
+}
+
 void TWindowPlacement::Begin() {
     if (m_state != State::Hidden) return;
-    // Unframed, the client area is the whole window.
+    // Unframed, the client area is the whole window. The toolkit keeps a
+    // screen's top left in device pixels and scales only its size, so this
+    // lands within a device pixel of the centre at any scale factor.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         m_window->setGeometry(CentredOuter(screen->geometry(), m_outer));
     else
@@ -94,36 +146,52 @@ bool TWindowPlacement::eventFilter(QObject* watched, QEvent* event) {
 // so: reparenting comes before mapping.
 void TWindowPlacement::Exposed() {
     xcb_connection_t* c = X11Connection();
-    if (!c) return Finish();
+    if (!c) {
+        // The toolkit's own decorations are in place once the window shows.
+        if (QGuiApplication::platformName().startsWith("wayland"))
+            m_window->resize(m_outer.shrunkBy(m_window->windowHandle()->frameMargins()));
+        return Finish();
+    }
     m_xid = uint32_t(m_window->winId());
     m_extentsAtom = Atom(c, "_NET_FRAME_EXTENTS");
     QCoreApplication::instance()->installNativeEventFilter(this);
     m_filtering = true;
     if (ApplyFrameExtents()) return;
-    if (!WindowManagerRunning(c)) return Finish();
-    // A window manager that sets the extents only after mapping: wait for them.
-    QTimer::singleShot(SettleTimeoutMs, this, [this] {
-        if (m_state == State::WaitingForFrame) Finish();
-    });
+    // A window manager that publishes the extents only after mapping: wait
+    // for them, and take the frame from the window tree if none come.
+    if (WindowManagerRunning(c)) return m_settle.start();
+    ApplyTreeFrame();
 }
 
-// Reads the frame's extents and asks the window manager for the outer size
-// at the centred place, all in the screen's own (device) pixels, so that a
-// scale factor rounds nothing. Returns false while there are no extents.
+// Returns false while the window manager has published no extents.
 bool TWindowPlacement::ApplyFrameExtents() {
     xcb_connection_t* c = X11Connection();
     uint32_t e[4];  // left, right, top, bottom
     if (!c || !ReadCardinals(c, m_xid, m_extentsAtom, XCB_ATOM_CARDINAL, e, 4)) return false;
-    if (e[0] + e[1] + e[2] + e[3] == 0) {
-        Finish();
-        return true;
-    }
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    m_managerExtents = true;
+    Apply(QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3])));
+    return true;
+}
+
+// A window manager without extents (twm), or none at all.
+void TWindowPlacement::ApplyTreeFrame() {
+    m_managerExtents = false;
+    Apply(TreeFrame(X11Connection(), m_xid).value_or(QMargins()));
+}
+
+// Asks for the outer size at the centred place, all in the screen's own
+// (device) pixels as the system reports them, so that a scale factor rounds
+// nothing.
+void TWindowPlacement::Apply(QMargins frame) {
+    xcb_connection_t* c = X11Connection();
+    m_frame = frame;
+    const QPlatformScreen* screen = QGuiApplication::primaryScreen()->handle();
     const qreal dpr = m_window->windowHandle()->devicePixelRatio();
-    const auto dev = [dpr](int v) { return int(std::lround(v * dpr)); };
-    const QRect s = screen->geometry();
-    const QRect outer = CentredOuter(QRect(dev(s.x()), dev(s.y()), dev(s.width()), dev(s.height())),
-                                     QSize(dev(m_outer.width()), dev(m_outer.height())));
+    QRect outer = CentredOuter(screen->geometry(), DeviceSize(m_outer, dpr));
+    if (m_fitWorkArea) {
+        const QRect work = screen->availableGeometry();
+        outer = QRect(outer.x(), work.top(), outer.width(), std::min(outer.height(), work.height()));
+    }
     // At a scale factor of 2 or more the toolkit keeps the client's size a
     // whole number of its own pixels (it asks the window manager for that
     // size increment), so the outer size can only come within that step of
@@ -131,28 +199,58 @@ bool TWindowPlacement::ApplyFrameExtents() {
     // rounded down, never beyond it.
     m_step = std::max(1, int(std::floor(dpr + 1e-9)));
     const auto fit = [this](int v) { return std::max(m_step, v / m_step * m_step); };
-    m_wantedClient = QSize(fit(outer.width() - int(e[0] + e[1])), fit(outer.height() - int(e[2] + e[3])));
+    const QRect client = outer.marginsRemoved(frame);
+    m_wantedClient = QRect(client.topLeft(), QSize(fit(client.width()), fit(client.height())));
+    if (RootGeometry(c, m_xid) == m_wantedClient) return Finish();
 
-    // North-west gravity: x and y place the frame's top left corner.
-    xcb_client_message_event_t m{};
-    m.response_type = XCB_CLIENT_MESSAGE;
-    m.format = 32;
-    m.window = m_xid;
-    m.type = Atom(c, "_NET_MOVERESIZE_WINDOW");
-    const uint32_t gravityNorthWest = 1, allFour = 0xF << 8, fromApplication = 1 << 12;
-    m.data.data32[0] = gravityNorthWest | allFour | fromApplication;
-    m.data.data32[1] = uint32_t(outer.x());
-    m.data.data32[2] = uint32_t(outer.y());
-    m.data.data32[3] = uint32_t(m_wantedClient.width());
-    m.data.data32[4] = uint32_t(m_wantedClient.height());
-    xcb_send_event(c, 0, Root(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&m));
+    if (m_managerExtents) {
+        // North-west gravity: x and y place the frame's top left corner.
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = m_xid;
+        m.type = Atom(c, "_NET_MOVERESIZE_WINDOW");
+        const uint32_t gravityNorthWest = 1, allFour = 0xF << 8, fromApplication = 1 << 12;
+        m.data.data32[0] = gravityNorthWest | allFour | fromApplication;
+        m.data.data32[1] = uint32_t(outer.x());
+        m.data.data32[2] = uint32_t(outer.y());
+        m.data.data32[3] = uint32_t(m_wantedClient.width());
+        m.data.data32[4] = uint32_t(m_wantedClient.height());
+        xcb_send_event(c, 0, Root(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&m));
+    } else {
+        // The toolkit gives the window static gravity: a window manager
+        // puts the client itself where it is asked to.
+        const uint32_t values[] = {uint32_t(m_wantedClient.x()), uint32_t(m_wantedClient.y()),
+                                   uint32_t(m_wantedClient.width()), uint32_t(m_wantedClient.height())};
+        xcb_configure_window(c, m_xid,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+    }
     xcb_flush(c);
     m_state = State::WaitingForConfigure;
-    QTimer::singleShot(SettleTimeoutMs, this, [this] {
-        if (m_state == State::WaitingForConfigure) Finish();
-    });
-    return true;
+    m_settle.start();
+}
+
+bool TWindowPlacement::SizeWanted(QSize client) const {
+    return std::abs(client.width() - m_wantedClient.width()) < m_step &&
+           std::abs(client.height() - m_wantedClient.height()) < m_step;
+}
+
+// The window manager has applied the size. One that keeps the client inside
+// its work area (icewm) moves a window taller than that up, title bar and
+// all, off the screen: then the outer height is fitted to the work area.
+void TWindowPlacement::Configured() {
+    if (m_state != State::WaitingForConfigure) return;
+    const QRect client = RootGeometry(X11Connection(), m_xid);
+    if (!SizeWanted(client.size())) return;  // the answer to an earlier request
+    const QRect screen = QGuiApplication::primaryScreen()->handle()->geometry();
+    if (!m_fitWorkArea && client.top() - m_frame.top() < screen.top()) {
+        m_fitWorkArea = true;
+        return Apply(m_frame);
+    }
+    Finish();
 }
 
 bool TWindowPlacement::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
@@ -167,13 +265,10 @@ bool TWindowPlacement::nativeEventFilter(const QByteArray& eventType, void* mess
         }
         case XCB_CONFIGURE_NOTIFY: {
             // Real or sent by the window manager: either way the new size
-            // has been applied. Qt handles the event first, then the window
-            // counts as placed.
+            // has been applied. Qt handles the event first.
             const auto* n = reinterpret_cast<const xcb_configure_notify_event_t*>(ev);
-            if (m_state == State::WaitingForConfigure && n->window == m_xid &&
-                std::abs(n->width - m_wantedClient.width()) < m_step &&
-                std::abs(n->height - m_wantedClient.height()) < m_step)
-                QTimer::singleShot(0, this, [this] { Finish(); });
+            if (m_state == State::WaitingForConfigure && n->window == m_xid && SizeWanted({n->width, n->height}))
+                QTimer::singleShot(0, this, [this] { Configured(); });
             break;
         }
         default:
@@ -184,6 +279,7 @@ bool TWindowPlacement::nativeEventFilter(const QByteArray& eventType, void* mess
 
 void TWindowPlacement::Finish() {
     if (m_state == State::Placed) return;
+    m_settle.stop();
     if (m_filtering) QCoreApplication::instance()->removeNativeEventFilter(this);
     m_filtering = false;
     m_state = State::Placed;

@@ -3,18 +3,22 @@
 // bar included, centred on the primary screen, and says when that is done.
 //
 // A window manager frames a window only once it manages it, after the window
-// has been shown, so the frame's extents are unknown before. The window is
-// therefore shown with its client area taking the whole outer size at the
-// centred place (which is right without a window manager), and sized and
-// placed again in the screen's own pixels as soon as an X window manager
-// reports the extents of its frame (_NET_FRAME_EXTENTS). Without one, or off
-// X11, the first placement is final.
+// has been shown, so the frame is unknown before. The window is therefore
+// shown with its client area taking the whole outer size at the centred
+// place, and sized and placed again in the screen's own pixels once the
+// frame is known: from the extents an X window manager publishes
+// (_NET_FRAME_EXTENTS), or else from the window tree (the frame window the
+// manager reparented the window into), or none on a bare X server. On
+// Wayland the toolkit draws the frame itself and the compositor chooses the
+// place: only the size is set, from the toolkit's frame margins.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QMargins>
 #include <QObject>
 #include <QRect>
 #include <QSize>
+#include <QTimer>
 
 #include <cstdint>
 
@@ -37,8 +41,12 @@ public:
     bool Placed() const { return m_state == State::Placed; }
 
     // The centred outer rectangle on `screen`, in the same pixels: the outer
-    // size at ((width - w) div 2, (height - h) div 2), each raised to 0.
+    // size at ((width - w) div 2, (height - h) div 2) from the screen's top
+    // left, each offset raised to 0, so that the title bar stays on a screen
+    // smaller than the window.
     static QRect CentredOuter(QRect screen, QSize outer);
+    // A size in the toolkit's pixels as device pixels at a scale factor.
+    static QSize DeviceSize(QSize size, qreal scale);
 
 signals:
     void WindowPlaced();
@@ -52,6 +60,10 @@ private:
 
     void Exposed();
     bool ApplyFrameExtents();
+    void ApplyTreeFrame();
+    void Apply(QMargins frame);
+    bool SizeWanted(QSize client) const;
+    void Configured();
     void Finish();
 
     QWidget* m_window;
@@ -60,8 +72,12 @@ private:
     bool m_filtering = false;  // installed as a native event filter
     uint32_t m_xid = 0;
     uint32_t m_extentsAtom = 0;
-    QSize m_wantedClient;  // in device pixels, while waiting for the configure
-    int m_step = 1;        // the client's size increment in device pixels
+    bool m_managerExtents = false;  // the frame is what the window manager published
+    QMargins m_frame;               // in device pixels
+    bool m_fitWorkArea = false;     // the outer height is kept within the work area
+    QRect m_wantedClient;           // in device pixels, while waiting for the configure
+    int m_step = 1;                 // the client's size increment in device pixels
+    QTimer m_settle;                // how long the window manager may take
 };
 
 }  // namespace lumask

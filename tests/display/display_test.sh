@@ -9,6 +9,15 @@
 #   bare    a bare X server, no window manager
 #   wm      under a window manager (openbox)
 #   scale2  under the window manager with QT_SCALE_FACTOR=2
+#   dual15  under the window manager with QT_SCALE_FACTOR=1.5 on two
+#           monitors side by side, the primary one on the right
+#   small   under the window manager on a 640 x 480 screen, lower than the
+#           window
+#   icewm   under icewm on a 640 x 480 screen: icewm keeps a window inside
+#           its work area, so it would push the title bar off the screen
+#   twm     under twm, which publishes no frame extents
+# The first three run the whole session below; the others check the
+# window's outer size and place and a polygon drawn in it.
 # PROGRAM is the built lumask2, EXPECTED_POINTS the helper that prints the
 # points file for given corners. WORK_DIR (emptied first) receives the copy
 # of the program, its points file, the logs and the final screenshot; without
@@ -17,43 +26,37 @@
 #
 # Exit codes: 0 pass, 1 fail, 77 skipped (a tool is missing).
 set -u
+source "$(dirname -- "${BASH_SOURCE[0]}")/common.sh"
 
 if (($# < 3)); then
-    echo "usage: $0 bare|wm|scale2 PROGRAM EXPECTED_POINTS [WORK_DIR]" >&2
+    echo "usage: $0 bare|wm|scale2|dual15|small|icewm|twm PROGRAM EXPECTED_POINTS [WORK_DIR]" >&2
     exit 1
 fi
 mode=$1
 program=$2
 helper=$3
 work=${4:-}
+screen=1280x1024 monitors=0 full=0
 case $mode in
-    bare) wm= scale=1 ;;
-    wm) wm=openbox scale=1 ;;
-    scale2) wm=openbox scale=2 ;;
+    bare) wm= scale=1 full=1 ;;
+    wm) wm=openbox scale=1 full=1 ;;
+    scale2) wm=openbox scale=2 full=1 ;;
+    dual15) wm=openbox scale=1.5 screen=2304x1024 monitors=1 ;;
+    small) wm=openbox scale=1 screen=640x480 ;;
+    icewm) wm=icewm scale=1 screen=640x480 ;;
+    twm) wm=twm scale=1 ;;
     *) echo "unknown mode $mode" >&2; exit 1 ;;
 esac
+screen_w=${screen%x*} screen_h=${screen#*x}
+# The scale in tenths, and the step of the client's size: the toolkit keeps
+# it a whole number of its own pixels, which at 1.5 is no step at all.
+scale10=$(awk -v s="$scale" 'BEGIN {print int(s * 10 + 0.5)}')
+step=$((scale10 / 10))
 
-for tool in Xvfb xdotool xwininfo xprop xev $wm; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
-        exit 77
-    fi
-done
+need_tools Xvfb xdotool xwininfo xprop xev $wm
+((monitors)) && need_tools xrandr
 
-# Only a directory this script made itself is ever emptied.
-marker=.display_test_work
-if [[ -n $work ]]; then
-    if [[ -e $work && ! -e $work/$marker && -n $(ls -A -- "$work" 2>/dev/null) ]]; then
-        echo "FAIL: $work exists and was not made by this test; not touching it"
-        exit 1
-    fi
-    rm -rf -- "$work"
-    mkdir -p -- "$work" || exit 1
-else
-    work=$(mktemp -d "${TMPDIR:-/tmp}/display_test.XXXXXX") || exit 1
-fi
-work=$(cd -- "$work" && pwd)
-touch "$work/$marker"
+make_work_dir "$work"
 points=$work/zzzLumask.txt
 echo "mode $mode, work directory: $work"
 
@@ -71,12 +74,6 @@ screenshot() {
     fi
 }
 
-stop() {  # PID: ends a process of ours, if it runs
-    [[ -n $1 ]] || return 0
-    kill "$1" 2>/dev/null
-    wait "$1" 2>/dev/null
-}
-
 cleanup() {
     [[ -n $app_pid ]] && screenshot
     stop "$cover_pid"
@@ -91,41 +88,39 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-
-# Waits up to $1 seconds for the command after it to succeed.
-wait_until() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-}
-
-# --- the X server: Xvfb picks a free display number and reports it ---------
-screen_w=1280 screen_h=1024
-Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp -noreset \
-    3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for ((i = 0; i < 600; i++)); do
-    [[ $(cat "$work/display" 2>/dev/null) == *[0-9]* ]] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-    sleep 0.1
-done
-display_number=$(tr -dc 0-9 <"$work/display")
-[[ -n $display_number ]] || fail "Xvfb reported no display number within 60 s"
+# --- the X server ------------------------------------------------------------
+# -noreset: the monitors set below last beyond the client that set them.
+start_xvfb "$screen" -nolisten tcp -noreset
 export DISPLAY=:$display_number
 echo "Xvfb on $DISPLAY"
 
+# The primary monitor's left, top, width and height.
+if ((monitors)); then
+    # A smaller monitor on the left: the primary one's top left is not the
+    # screen's, and the toolkit keeps it in device pixels at any scale.
+    xrandr --setmonitor LEFT 1024/270x768/200+0+0 none &&
+        xrandr --setmonitor '*RIGHT' 1280/340x1024/270+1024+0 none || fail "cannot set up two monitors"
+    primary=(1024 0 1280 1024)
+else
+    primary=(0 0 "$screen_w" "$screen_h")
+fi
+
 if [[ -n $wm ]]; then
-    # A window manager announces itself with a check window on the root.
-    "$wm" --sm-disable >"$work/wm.log" 2>&1 &
+    case $wm in
+        openbox) "$wm" --sm-disable >"$work/wm.log" 2>&1 & ;;
+        *) "$wm" >"$work/wm.log" 2>&1 & ;;
+    esac
     wm_pid=$!
-    wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+    # A window manager announces itself with a check window on the root,
+    # icewm once it knows its work area too; twm announces nothing of the
+    # kind but sets its colour priorities on the root at start.
+    wm_ready() {
+        case $wm in
+            twm) xprop -root _MIT_PRIORITY_COLORS 2>/dev/null | grep -q CARDINAL ;;
+            *) xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+                { [[ $wm != icewm ]] || xprop -root _NET_WORKAREA 2>/dev/null | grep -q CARDINAL; } ;;
+        esac
+    }
     wait_until 30 wm_ready || { cat "$work/wm.log"; fail "$wm did not start"; }
     echo "$wm is managing the screen"
 fi
@@ -143,7 +138,7 @@ expect start.txt 100 150 500 150 500 450 100 450
 # --- the program, from its own directory ----------------------------------
 start_program() {  # DIR: runs the program copied into DIR; sets app_pid
     cp -- "$program" "$1/lumask2" || fail "cannot copy $program"
-    mkdir -p -m 700 "$work/runtime"
+    make_runtime_dir
     (cd "$1" && exec env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale \
         XDG_RUNTIME_DIR="$work/runtime" ./lumask2) >>"$work/app.log" 2>&1 &
     app_pid=$!
@@ -169,16 +164,29 @@ wait_for_points() {
     echo "ok: $what"
 }
 
-# The X server's own answers about a window: its client area's place and
-# size, and the extents of the frame around it (0 0 0 0 without one).
+# The X server's own answers about a window: its place and size, border
+# included, and the extents of the frame around it: those the window
+# manager publishes, else those of the frame window it reparented the
+# window into, else 0 0 0 0.
 client_geometry() {  # WINDOW: prints X Y W H
     xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
-                             /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}'
+                             /Width:/ {w = $2} /Height:/ {h = $2} /Border width:/ {b = $3}
+                             END {print x, y, w + 2 * b, h + 2 * b}'
 }
+parent() { xwininfo -children -id "$1" | awk '/Parent window id:/ {print $4}'; }
 frame_extents() {  # WINDOW: prints LEFT RIGHT TOP BOTTOM
-    local e
+    local e top=$1 root up
     e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ,)
-    echo "${e:-0 0 0 0}"
+    if [[ -n $e ]]; then
+        echo "$e"
+        return
+    fi
+    root=$(xwininfo -root | awk '/Window id:/ {print $4}')
+    while up=$(parent "$top") && [[ -n $up && $up != "$root" && $up != 0x0 ]]; do top=$up; done
+    local fx fy fw fh x y w h
+    read -r fx fy fw fh < <(client_geometry "$top")
+    read -r x y w h < <(client_geometry "$1")
+    echo $((x - fx)) $((fx + fw - x - w)) $((y - fy)) $((fy + fh - y - h))
 }
 # The visible top-level windows titled Lumask2 besides the main window: the
 # error boxes, which carry the application title.
@@ -192,17 +200,25 @@ wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Lumask2$' | head -
 wait_for_points start.txt "start-up curve"
 
 # --- the window's outer size and place, in the screen's own pixels --------
-# Outer 596 x 575 (times the scale), centred, raised to 0. The client area
-# the window manager leaves inside the frame is a whole number of the
-# toolkit's pixels, so at scale 2 the outer size comes within a pixel of it.
-outer_w=$((596 * scale)) outer_h=$((575 * scale))
-want_x=$(((screen_w - outer_w) / 2)) want_y=$(((screen_h - outer_h) / 2))
-((want_x < 0)) && want_x=0
-((want_y < 0)) && want_y=0
+# Outer 596 x 575 (times the scale, rounded), centred on the primary
+# monitor, each offset raised to 0. The client area the window manager
+# leaves inside the frame is a whole number of the toolkit's pixels, so at
+# scale 2 the outer size comes within a pixel of it.
+device() { echo $((($1 * scale10 + 5) / 10)); }
+outer_w=$(device 596) outer_h=$(device 575)
+read -r px py pw ph <<<"${primary[*]}"
+offset_x=$(((pw - outer_w) / 2)) offset_y=$(((ph - outer_h) / 2))
+want_x=$((px + (offset_x > 0 ? offset_x : 0))) want_y=$((py + (offset_y > 0 ? offset_y : 0)))
+if [[ $wm == icewm ]]; then
+    # Taller than the work area, icewm would move the window up until its
+    # client fits, title bar and all: it gets the work area's height instead.
+    read -r wx wy ww wh < <(xprop -root _NET_WORKAREA | sed -n 's/.*= *//p' | tr -d , | cut -d' ' -f1-4)
+    if ((outer_h > wh)); then outer_h=$wh want_y=$wy; fi
+fi
 placed() {
     read -r cx cy cw ch < <(client_geometry "$wid")
     read -r el er et eb < <(frame_extents "$wid")
-    local want_cw=$(((outer_w - el - er) / scale * scale)) want_ch=$(((outer_h - et - eb) / scale * scale))
+    local want_cw=$(((outer_w - el - er) / step * step)) want_ch=$(((outer_h - et - eb) / step * step))
     [[ $((cx - el)) == "$want_x" && $((cy - et)) == "$want_y" && $cw == "$want_cw" && $ch == "$want_ch" ]]
 }
 if ! wait_until 10 placed; then
@@ -210,13 +226,14 @@ if ! wait_until 10 placed; then
 fi
 if [[ -n $wm ]]; then
     ((et > 0)) || fail "no frame: the window manager reports extents $el $er $et $eb"
+    ((cy - et >= 0)) || fail "the title bar is above the screen: frame top $((cy - et))"
 fi
 echo "ok: outer $((cw + el + er))x$((ch + et + eb)) at ($((cx - el)), $((cy - et))), client ${cw}x$ch at ($cx, $cy)"
 
 # Pointer actions in client coordinates of the window, in its own pixels; at
 # a scale above 1 on the last device pixel of that pixel, where rounding in
 # place of flooring would land in the next one.
-dev() { echo $(($1 * scale + scale - 1)); }
+dev() { echo $(((($1 + 1) * scale10 + 9) / 10 - 1)); }
 move() { xdotool mousemove --sync $((cx + $(dev "$1"))) $((cy + $(dev "$2"))) || fail "mousemove $1 $2"; }
 click() { move "$2" "$3"; xdotool click "$1" || fail "click $1 at $2 $3"; }
 drag() {  # X0 Y0 X1 Y1 ...: hover at the first point, left button down, move through the rest
@@ -231,11 +248,11 @@ drag() {  # X0 Y0 X1 Y1 ...: hover at the first point, left button down, move th
 }
 n_button() { click 1 $((95 + 11)) $((80 + 11)); }
 e_button() { click 1 $((125 + 11)) $((80 + 11)); }
-free_surface() { click 3 300 520; }  # below the drawing area, on no control
+free_surface() { click 3 300 120; }  # between the controls and the drawing area
 
 # --- new-polygon mode: four corners off the grid --------------------------
-# At scale 2 each lies on the last pixel of its grid cell.
-if ((scale > 1)); then raw=(159 209 409 189 439 399 189 409); else raw=(152 203 407 188 433 391 187 402); fi
+# At a scale above 1 each lies on the last pixel of its grid cell.
+if ((scale10 > 10)); then raw=(159 209 409 189 439 399 189 409); else raw=(152 203 407 188 433 391 187 402); fi
 snapped=()
 for v in "${raw[@]}"; do snapped+=("$(snap "$v")"); done
 expect polygon.txt "${snapped[@]}"
@@ -247,6 +264,11 @@ for ((i = 0; i < ${#raw[@]}; i += 2)); do
 done
 free_surface
 wait_for_points polygon.txt "four corners drawn in new-polygon mode, snapped"
+if ((!full)); then
+    passed=1
+    echo "PASS"
+    exit 0
+fi
 
 # Idle now: a left click must not add a fifth corner (the next check shows it).
 click 1 273 317
@@ -275,7 +297,7 @@ free_surface
 # the pointer stays off both windows.
 xdotool mousemove --sync 2 2
 sleep 0.5
-xev -geometry 200x150+$((cx + 250 * scale))+$((cy + 250 * scale)) -name cover >/dev/null 2>&1 &
+xev -geometry 200x150+$((cx + $(dev 250)))+$((cy + $(dev 250))) -name cover >/dev/null 2>&1 &
 cover_pid=$!
 timeout 30 xdotool search --sync --onlyvisible --name '^cover$' >/dev/null || fail "the covering window did not appear"
 sleep 0.5
@@ -356,7 +378,7 @@ if [[ -n $wm ]]; then
     read -r mx my mw mh <<<"$main"
     read -r bx by bw bh <<<"$box"
     dx=$((bx + bw / 2 - (mx + mw / 2))) dy=$((by + bh / 2 - (my + mh / 2)))
-    ((dx * dx + dy * dy <= 40 * 40 * scale * scale)) ||
+    ((dx * dx + dy * dy <= 40 * 40 * step * step)) ||
         fail "the start-up box at ($bx, $by) ${bw}x$bh is not centred over the main window at ($mx, $my) ${mw}x$mh"
     echo "ok: the start-up box is centred over the main window (off by $dx, $dy)"
 fi

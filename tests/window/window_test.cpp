@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QWindow>
 
 #include <climits>
@@ -430,6 +431,19 @@ TEST_F(Scrolling, ASmallWindowScrollsItsControlsButNotTheCorners) {
     FlushEvents();
     for (QScrollBar* b : bars) EXPECT_FALSE(b->isVisible());
     EXPECT_EQ(form->cmdReset->pos(), QPoint(45, 20));
+}
+
+// A scrolled control must not show through the square where the bars meet.
+TEST_F(Scrolling, TheCornerBetweenTheBarsHasTheWindowColour) {
+    form->resize(300, 90);
+    FlushEvents();
+    const int thick = form->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QImage shot = form->grab().toImage();
+    const QRgb window = form->palette().color(QPalette::Window).rgb();
+    int other = 0;
+    for (int y = form->height() - thick; y < form->height(); ++y)
+        for (int x = form->width() - thick; x < form->width(); ++x) other += shot.pixel(x, y) != window;
+    EXPECT_EQ(other, 0) << "pixels of the " << thick << "x" << thick << " corner";
 }
 
 using Cursors = WindowTest;

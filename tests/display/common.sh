@@ -1,0 +1,76 @@
+# SPDX-License-Identifier: MIT
+# What the scripts of the real-display tests share; sourced, not run.
+
+# Prints a failure and ends the script; its EXIT trap cleans up.
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+stop() {  # PID: ends a process of ours, if it runs
+    [[ -n $1 ]] || return 0
+    kill "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+}
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+}
+
+# Empties DIR, or makes it, and sets `work` to its absolute path; a new
+# temporary directory, kept, without DIR. Only a directory that a script of
+# these tests made (it holds the marker) is ever emptied.
+make_work_dir() {  # DIR
+    local marker=.display_test_work
+    work=$1
+    if [[ -n $work ]]; then
+        if [[ -e $work && ! -e $work/$marker && -n $(ls -A -- "$work" 2>/dev/null) ]]; then
+            echo "FAIL: $work exists and was not made by this test; not touching it"
+            exit 1
+        fi
+        rm -rf -- "$work"
+        mkdir -p -- "$work" || exit 1
+    else
+        work=$(mktemp -d "${TMPDIR:-/tmp}/display_test.XXXXXX") || exit 1
+    fi
+    work=$(cd -- "$work" && pwd)
+    touch "$work/$marker"
+}
+
+# A runtime directory of the test's own, as the toolkit wants one.
+make_runtime_dir() {
+    mkdir -p -m 700 "$work/runtime" || fail "cannot make $work/runtime"
+}
+
+# Starts Xvfb on a free display number, which it reports itself (so that
+# parallel runs never collide); sets xvfb_pid and display_number.
+start_xvfb() {  # WIDTHxHEIGHT XVFB_OPTIONS...
+    local size=$1
+    shift
+    Xvfb -displayfd 3 -screen 0 "${size}x24" "$@" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    local i
+    for ((i = 0; i < 600; i++)); do
+        [[ $(cat "$work/display" 2>/dev/null) == *[0-9]* ]] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
+        sleep 0.1
+    done
+    display_number=$(tr -dc 0-9 <"$work/display")
+    [[ -n $display_number ]] || fail "Xvfb reported no display number within 60 s"
+}
+
+need_tools() {  # TOOL...: exits 77, skipped, unless each is installed
+    local tool
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null 2>&1; then
+            echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
+            exit 77
+        fi
+    done
+}

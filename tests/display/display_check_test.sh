@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The program's start-up check of the display: it refuses, in one line and
+# with exit code 1, only where no platform can be opened, and lets the
+# program start wherever the toolkit can reach a display.
+#
+#   display_check_test.sh PROGRAM WORK_DIR
+#
+# Exit codes: 0 pass, 1 fail, 77 skipped (a tool is missing).
+set -u
+source "$(dirname -- "${BASH_SOURCE[0]}")/common.sh"
+
+if (($# < 2)); then
+    echo "usage: $0 PROGRAM WORK_DIR" >&2
+    exit 1
+fi
+program=$1
+need_tools Xvfb xdotool
+make_work_dir "$2"
+make_runtime_dir
+cp -- "$program" "$work/lumask2" || exit 1
+
+xvfb_pid=
+app_pid=
+cleanup() {
+    stop "$app_pid"
+    stop "$xvfb_pid"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+# The program with a clean display environment plus the given variables.
+run() {  # VAR=VALUE...: runs the program in the foreground
+    (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u QT_QPA_PLATFORM \
+        -u XDG_SESSION_TYPE XDG_RUNTIME_DIR="$work/runtime" "$@" timeout 30 ./lumask2)
+}
+
+refused() {  # WHAT VAR=VALUE...: the one line and exit code 1
+    local what=$1
+    shift
+    run "$@" >"$work/out" 2>"$work/err"
+    local status=$?
+    [[ $status == 1 ]] || fail "$what: exit code $status, wanted 1; standard error: $(cat "$work/err")"
+    [[ ! -s $work/out ]] || fail "$what: it wrote to standard output: $(cat "$work/out")"
+    [[ $(wc -l <"$work/err") == 1 ]] || fail "$what: not one line on standard error: $(cat -v "$work/err")"
+    grep -q '^lumask2: cannot open a display (' "$work/err" || fail "$what: $(cat "$work/err")"
+    echo "ok: $what: $(cat "$work/err")"
+}
+
+refused "no display at all"
+refused "a WAYLAND_DISPLAY that names no socket" WAYLAND_DISPLAY=lumask-test-nothing
+refused "a Wayland session without a compositor" XDG_SESSION_TYPE=wayland
+
+# --- an X server reached through its abstract socket only ------------------
+# As in a container with a /tmp of its own: the socket file is not there.
+start_xvfb 800x600 -nolisten tcp -noreset
+number=$display_number
+rm -f "/tmp/.X11-unix/X$number"
+[[ ! -e /tmp/.X11-unix/X$number ]] || fail "cannot remove the socket file of display :$number"
+
+opens() {  # WHAT VAR=VALUE...: the program's window shows on display :$number
+    local what=$1
+    shift
+    run "$@" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    if ! DISPLAY=:$number timeout 30 xdotool search --sync --onlyvisible --name '^Lumask2$' >/dev/null; then
+        cat "$work/app.log"
+        fail "$what: no window"
+    fi
+    stop "$app_pid"
+    app_pid=
+    echo "ok: $what: the window opens"
+}
+
+opens "an X display through its abstract socket" DISPLAY=:$number
+opens "Wayland tried first in vain, then the X display" DISPLAY=:$number WAYLAND_DISPLAY=lumask-test-nothing
+echo "PASS"
