@@ -20,43 +20,27 @@ done
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target lumask2 lumask-smooth
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/screenshot.XXXXXX")
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  rm -rf -- "$work"
-}
-trap cleanup EXIT
+# The display tests' helpers: Xvfb on a free display, waiting, stopping.
+source tests/display/common.sh
+make_work_dir ""
+xvfb_pid= wm_pid= app_pid=
+trap 'stop "$app_pid"; stop "$wm_pid"; stop "$xvfb_pid"; rm -rf -- "$work"' EXIT
 
-until_true() {  # SECONDS COMMAND...: waits until the command succeeds
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.1
-  done
-}
-
-Xvfb -displayfd 3 -screen 0 800x700x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-until_true 30 grep -q '[0-9]' "$work/display" || { cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(tr -dc 0-9 <"$work/display")
+start_xvfb 800x700 -nolisten tcp
+export DISPLAY=:$display_number
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-until_true 30 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
+wm_pid=$!
+wait_until 30 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" || fail "openbox did not start"
 
 # The program runs from a copy, so that its points file lands in the
 # scratch directory and not in the build.
-mkdir -m 700 "$work/runtime"
+make_runtime_dir
 cp build/app/lumask2 "$work/lumask2"
 (cd "$work" && exec env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" ./lumask2) \
   >"$work/app.log" 2>&1 &
-pids+=($!)
+app_pid=$!
 wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Lumask2$' | head -n 1)
-[[ -n $wid ]] || { cat "$work/app.log" >&2; exit 1; }
+[[ -n $wid ]] || { cat "$work/app.log" >&2; fail "no window named Lumask2"; }
 sleep 1
 
 # Pointer actions at client coordinates of the window.
@@ -71,7 +55,7 @@ for corner in "160 210" "310 170" "460 230" "430 410" "270 430" "140 350"; do
 done
 click 3 300 520  # ends it, below the drawing area
 xdotool mousemove --window "$wid" --sync 380 60  # shows its position in the label
-until_true 30 test -s "$work/zzzLumask.txt"
+wait_until 30 test -s "$work/zzzLumask.txt" || fail "the program wrote no points file"
 sleep 1
 
 mkdir -p docs
