@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "counting_widget.h"
 
@@ -385,12 +389,15 @@ TEST_F(SpinEditInWindow, DoubleClickStepsTwice) {
 
 TEST_F(SpinEditInWindow, HoldingRepeatsAfterTheDelayAndClampsEachStep) {
     Mouse(QEvent::MouseButtonPress, Up());
-    EXPECT_EQ(spin->AutoRepeatInterval(), TSpinEdit::RepeatDelayMs);
+    EXPECT_EQ(spin->AutoRepeatInterval(), 400) << "the delay before the first repeat";
     spin->AutoRepeatTick();
     EXPECT_EQ(spin->Text(), "4");
-    EXPECT_EQ(spin->AutoRepeatInterval(), TSpinEdit::RepeatIntervalMs);
-    for (int tick = 0; tick < 18; ++tick) spin->AutoRepeatTick();
-    EXPECT_EQ(spin->Text(), "10");
+    EXPECT_EQ(spin->AutoRepeatInterval(), 100) << "the interval between repeats";
+    for (int tick = 0; tick < 18; ++tick) {
+        spin->AutoRepeatTick();
+        EXPECT_EQ(spin->Text(), QString::number(std::min(5 + tick, 10))) << "tick " << tick + 2;
+    }
+    EXPECT_EQ(spin->AutoRepeatInterval(), 100) << "still held at the maximum";
     Mouse(QEvent::MouseButtonRelease, Up());
     EXPECT_EQ(spin->Text(), "10");
     EXPECT_EQ(spin->AutoRepeatInterval(), -1);
@@ -429,15 +436,33 @@ TEST_F(SpinEditInWindow, HoldEndsWhenTheWindowLosesActivation) {
     EXPECT_EQ(spin->Text(), "3") << "the lost press makes no step";
 }
 
-// The one run through the real timer: it shows the ticks are wired. It waits
-// for the outcome instead of a fixed time, so a slow machine only makes it
-// take longer.
+// The one run through the real timer: it shows the ticks are wired, and that
+// no step comes sooner than the delay and the intervals allow. A timer never
+// fires early, only late on a loaded machine, and one late tick does not
+// move the later ones: so the k-th repeat comes no sooner than
+// 400 + (k - 1) * 100 ms after the press, and nothing bounds it from above.
+// It waits for the outcome instead of a fixed time, so a slow machine only
+// makes it take longer.
 TEST_F(SpinEditInWindow, HeldArrowReachesTheMaximumThroughTheTimer) {
+    std::vector<std::pair<QString, qint64>> steps;
+    QElapsedTimer clock;
+    const QMetaObject::Connection watch = QObject::connect(
+        edit, &QLineEdit::textChanged, [&](const QString& text) { steps.push_back({text, clock.elapsed()}); });
+    clock.start();
     Mouse(QEvent::MouseButtonPress, Up());
-    for (int wait = 0; wait < 600 && spin->Text() != "10"; ++wait) QTest::qWait(50);
+    for (int wait = 0; wait < 1500 && spin->Text() != "10"; ++wait) QTest::qWait(20);
     EXPECT_EQ(spin->Text(), "10");
+    QTest::qWait(300);
+    EXPECT_EQ(spin->Text(), "10") << "held at the maximum";
     Mouse(QEvent::MouseButtonRelease, Up());
     EXPECT_EQ(spin->Text(), "10");
+    QObject::disconnect(watch);
+
+    ASSERT_EQ(steps.size(), 7u) << "from 3 up to 10, one at a time";
+    for (size_t k = 0; k < steps.size(); ++k) {
+        EXPECT_EQ(steps[k].first, QString::number(4 + int(k)));
+        EXPECT_GE(steps[k].second, 400 + 100 * qint64(k)) << "repeat " << k + 1 << " came too soon";
+    }
 }
 
 TEST(SpinEditMouse, PointerInputOverTheFieldStaysInIt) {
