@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core
   libxcb1-dev
   xvfb xdotool x11-utils openbox
+  python3
 )
 
 missing=()
