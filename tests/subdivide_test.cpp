@@ -176,6 +176,7 @@ TEST_F(Subdivision, CountsDoubleUntilTheBuffersAreFull) {
         {8193, 3, 8193 * 4, "one corner more stops after 2 passes"},
         {40000, 5, 40000, "no pass fits: the corners themselves"},
         {65536, 1, 65536, "a full corner buffer"},
+        {65536, 0, 65536, "a full corner buffer, no pass: the copy stays inside the buffers"},
         {3, 99, 3 * 16384, "a typed 99 runs what fits"},
     };
     // Every run works in the storage of the reset: nothing is reallocated.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -50,6 +51,7 @@ TEST(SpinEditReading, FollowsTheIntegerRule) {
         {u"$A", 10, "hex after $"},
         {u"x1F", 31, "hex after x"},
         {u"X1f", 31, "hex after X, lower-case digits"},
+        {u"xa", 10, "the first lower-case hex digit"},
         {u"-$A", -10, "sign before the hex prefix"},
         {u"$", 1, "a hex prefix without digits"},
         {u"$G", 1, "no hex digit"},
@@ -360,6 +362,18 @@ TEST_F(SpinEditInWindow, ArrowPressFocusesTheFieldAndReleaseSteps) {
     Mouse(QEvent::MouseButtonRelease, Up());
     EXPECT_EQ(spin->Text(), "4");
     EXPECT_EQ(spin->AutoRepeatInterval(), -1);
+}
+
+TEST_F(SpinEditInWindow, APressedArrowShowsPressedAndRaisedAgain) {
+    const auto look = [this](QRect arrow) { return spin->grab(arrow).toImage(); };
+    const QImage up = look(spin->UpArrowRect()), down = look(spin->DownArrowRect());
+    Mouse(QEvent::MouseButtonPress, Up());
+    EXPECT_NE(look(spin->UpArrowRect()), up) << "the pressed arrow shows pressed";
+    EXPECT_EQ(look(spin->DownArrowRect()), down) << "the other arrow stays raised";
+    Mouse(QEvent::MouseMove, Off());
+    EXPECT_EQ(look(spin->UpArrowRect()), up) << "raised while the pointer is off it";
+    Mouse(QEvent::MouseButtonRelease, Off());
+    EXPECT_EQ(look(spin->UpArrowRect()), up);
 }
 
 TEST_F(SpinEditInWindow, ReleaseAwayFromThePressedArrowDoesNotStep) {
