@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core
   libxcb1-dev
   xvfb xdotool x11-utils x11-xserver-utils openbox icewm twm
+  python3
 )
 
 missing=()
