@@ -309,12 +309,14 @@ void Repaint(TfrmMain& form, xcb_connection_t* x) {
 }
 
 void BM_WindowRepaint(benchmark::State& state) {
+    // The offscreen platform answers for the X11 interface too where DISPLAY
+    // is set, with no connection behind it.
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) {
+    xcb_connection_t* x = x11 && QGuiApplication::platformName() == u"xcb" ? x11->connection() : nullptr;
+    if (!x) {
         state.SkipWithError("needs an X server and QT_QPA_PLATFORM=xcb: scripts/bench.sh runs it under Xvfb");
         return;
     }
-    xcb_connection_t* x = x11->connection();
     TfrmMain& form = Form();
     TAllocations first;
     first.Measure([&] {

@@ -3,6 +3,7 @@
 """Prints the medians of a lumask_bench JSON file and the ratios of the
 performance budget, all from that one run."""
 import json
+import re
 import sys
 
 SIZES = ["corners:4/passes:3", "corners:64/passes:10", "corners:8192/passes:3"]
@@ -10,9 +11,19 @@ NAMES = ["BM_Subdivide", "BM_SubdivideDouble", "BM_FloorFormatWrite", "BM_Refres
          "BM_WindowRepaint", "BM_PaintQPainter", "BM_SmoothCommand"]
 
 
-def main(path):
+# A counter that is the same in every repetition has a spread of 0 / 0:
+# Google Benchmark writes that NaN as a bare nan, -nan, NaN or -NaN, which
+# strict JSON has no word for and Python's reader takes only as NaN.
+BARE_NAN = re.compile(r"(?<=[:,\[])(\s*)-?nan\b", re.IGNORECASE)
+
+
+def load(path):
     with open(path) as f:
-        runs = json.load(f)["benchmarks"]
+        return json.loads(BARE_NAN.sub(r"\1NaN", f.read()))
+
+
+def main(path):
+    runs = load(path)["benchmarks"]
     median = {}
     for r in runs:
         if r.get("aggregate_name") == "median":

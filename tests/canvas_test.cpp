@@ -743,8 +743,9 @@ TEST(CanvasFastPaths, RectanglesWithPenAndBrushOfOneColourFollowTheRule) {
 }
 
 // The damage holds every pixel a drawing wrote, for every operation and pen,
-// also where the drawing is clipped: a picture cleared by its damage alone
-// must come back to its background.
+// also where the drawing is clipped, and it grows by each drawing until it
+// is reset (as over one paint): a picture cleared by its damage alone must
+// come back to its background.
 TEST(CanvasDamage, HoldsEveryWrittenPixel) {
     std::mt19937 rng(2024);
     TPicture pic(40, 30);
@@ -752,7 +753,7 @@ TEST(CanvasDamage, HoldsEveryWrittenPixel) {
     c.SetBrushColor(Brush);
     const auto coord = [&](int range) { return int32_t(int(rng() % uint32_t(2 * range)) - range / 2); };
     for (int i = 0; i < 4000; ++i) {
-        c.ResetDamage();
+        if (i % 4 == 0) c.ResetDamage();
         c.SetPenColor(i % 3 ? Pen : Brush);
         c.SetPenWidth(1 + int(rng() % 4));
         const int32_t x0 = coord(60), y0 = coord(50), x1 = coord(60), y1 = coord(50);

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "file_size_limit.h"
 #include "files.h"
 #include "other_user.h"
+#include "temporaries.h"
 
 using namespace lumask;
 namespace fs = std::filesystem;
@@ -82,12 +85,14 @@ TEST_F(PointsFile, NewFileGetsOrdinaryPermissionsUnderTheUmask) {
 }
 
 TEST_F(PointsFile, ReplacedFileKeepsItsPermissionBits) {
-    for (const mode_t mode : {0600, 0640, 0604, 0444}) {
-        // Root may write any file, a write-protected one included.
-        if (mode == 0444 && geteuid() != 0) continue;
+    std::vector<mode_t> modes(std::begin(UserModes), std::end(UserModes));
+    modes.push_back(0604);
+    // Root may write any file, a write-protected one included.
+    if (geteuid() == 0) modes.push_back(0444);
+    for (const mode_t mode : modes) {
         WriteWholeFile(m_dir.file(), "a much longer previous content\r\n");
         fs::permissions(m_dir.file(), fs::perms(mode));
-        const mode_t old = umask(022);
+        const mode_t old = umask(PrivateUmask);
         const std::string outcome = SaveOutcome(m_list, m_dir.file().string());
         umask(old);
         EXPECT_EQ(outcome, "saved") << std::oct << mode;
@@ -95,6 +100,28 @@ TEST_F(PointsFile, ReplacedFileKeepsItsPermissionBits) {
         EXPECT_EQ(ModeOf(m_dir.file()), mode) << "mode " << std::oct << mode;
         EXPECT_EQ(DirEntries(m_dir.path()), std::vector<std::string>{"zzzLumask.txt"});
     }
+}
+
+TEST_F(PointsFile, FilesAtTheTemporaryNamesAreNeverOpened) {
+    // In a directory that others may write, a file or a link can stand at
+    // the name the save tries for its temporary: the save must create the
+    // temporary anew, never write through what is there.
+    const std::string path = m_dir.file().string();
+    const std::optional<uint32_t> serial = LastTemporarySerial(
+        NamesCreatedDuring(m_dir.path(), [&] { m_list.SaveToFile(path); }), "zzzLumask.txt", getpid());
+    ASSERT_TRUE(serial) << "no temporary zzzLumask.txt.tmp<pid>.<serial> was created";
+    const TPlantedTemporaries planted(m_dir.path(), "zzzLumask.txt", *serial + 1, 9);
+    planted.Plant(getpid());
+    WriteWholeFile(m_dir.file(), "previous\r\n");
+
+    const std::vector<std::string> created =
+        NamesCreatedDuring(m_dir.path(), [&] { EXPECT_EQ(SaveOutcome(m_list, path), "saved"); });
+    EXPECT_EQ(ReadWholeFile(m_dir.file()), Saved);
+    EXPECT_FALSE(fs::is_symlink(m_dir.file()));
+    EXPECT_EQ(planted.Changed(getpid()), "");
+    const std::optional<uint32_t> taken = LastTemporarySerial(created, "zzzLumask.txt", getpid());
+    ASSERT_TRUE(taken) << "no new temporary was created";
+    EXPECT_GT(*taken, planted.Last()) << "the save went past the planted names";
 }
 
 TEST_F(PointsFile, AsAnotherUserAReadOnlyFileIsRefusedAndKeptByteForByte) {

@@ -75,10 +75,82 @@ TEST_F(Subdivision, KnownResults) {
          {{137, 150}, {163, 150}, {175, 150}, {175, 150}, {163, 150}, {137, 150}, {125, 150}, {125, 150}}},
         {"a repeated corner yields its own point twice", {{100, 100}, {100, 100}, {200, 100}}, 1,
          {{100, 100}, {100, 100}, {125, 100}, {175, 100}, {175, 100}, {125, 100}}},
+        // 1 / (2.82843 * 1.41421) = 1/4 + 3.756068e-7, so an edge of length d
+        // puts its new points d/2 -+ (d/4 + d * 3.756068e-7) from its start:
+        // 166396.5 + 9.87e-7 and 499190.5 - 9.87e-7 for 665,587, 166397.5 -
+        // 5.15e-7 and 499193.5 + 5.15e-7 for 665,591. Either constant one up
+        // or down in its last digit, or the scale by 1.00001, moves them by
+        // 0.2 to 0.6 pixel across those halves; so does any change of the
+        // divisors' product beyond about one part in 10^11.
+        {"edges of 665,587 and 665,591 put points within a millionth of a half",
+         {{0, 0}, {665587, 0}, {665587, 665591}, {0, 665591}}, 1,
+         {{166397, 0}, {499190, 0}, {665587, 166397}, {665587, 499194}, {499190, 665591}, {166397, 665591},
+          {0, 499194}, {0, 166397}}},
         {"pass count 0 gives the polygon itself", FramePolygon, 0, FramePolygon},
         {"negative pass count gives the polygon itself", FramePolygon, -9, FramePolygon},
     };
     for (const Row& r : rows) EXPECT_EQ(Show(Run(r.corners, r.passes)), Show(r.expected)) << r.name;
+}
+
+namespace {
+
+// One pass evaluated from the cut's rule alone, apart from the code under
+// test: the constants written out here, every step in long double, a double
+// wherever the rule stores a value. For coordinates well inside the 32-bit
+// range, where the rounding needs no range test.
+std::vector<TPointF> CutByTheRule(const std::vector<TPointF>& work) {
+    constexpr long double edgeDivisor = 2.82843L;
+    constexpr long double offsetDivisor = 1.41421L;
+    constexpr double cutScale = 1.0;
+    const auto store = [](long double v) { return static_cast<double>(v); };
+    const auto round = [](double v) { return static_cast<int32_t>(std::trunc(static_cast<long double>(v) + 0.5L)); };
+    std::vector<TPointF> next;
+    for (size_t k = 0; k < work.size(); ++k) {
+        const TPointF h = work[k], o = work[(k + 1) % work.size()];
+        const int32_t ax = round(h.X), ay = round(h.Y), bx = round(o.X), by = round(o.Y);
+        const double dx = store(static_cast<long double>(o.X) - h.X), dy = store(static_cast<long double>(o.Y) - h.Y);
+        const double ux = store(dx / edgeDivisor), uy = store(dy / edgeDivisor);
+        const double mx = store((ax + bx) / 2.0L), my = store((ay + by) / 2.0L);
+        const long double sx = cutScale * static_cast<long double>(ux) / offsetDivisor;
+        const long double sy = cutScale * static_cast<long double>(uy) / offsetDivisor;
+        next.push_back({store(mx - sx), store(my - sy)});
+        next.push_back({store(sx + mx), store(sy + my)});
+    }
+    return next;
+}
+
+}  // namespace
+
+TEST_F(Subdivision, EveryDoubleIsTheRulesOwn) {
+    // Bit for bit, so that a constant or a step held at the wrong precision
+    // shows even where no rounded pixel moves.
+    std::mt19937_64 rng(19);
+    const auto any = [&](int lo, int hi) { return lo + int(rng() % uint64_t(hi - lo + 1)); };
+    // Edges of 2049 and 4403 are the shortest whose first quotient, and so
+    // whose new points, change when 2.82843 is held as a double.
+    std::vector<Points> polygons = {FramePolygon, {{100, 150}, {250, 150}, {100, 300}},
+                                    {{0, 0}, {665587, 0}, {665587, 665591}, {0, 665591}},
+                                    {{0, 0}, {2049, 0}, {2049, 4403}}};
+    for (int i = 0; i < 60; ++i) {
+        Points p(size_t(any(2, 9)));
+        const int scale = i % 3 == 0 ? 10 : i % 3 == 1 ? 1 : 4099;  // snapped, any pixel, far out
+        for (TPoint& c : p) c = {any(-20, 70) * scale, any(-20, 60) * scale};
+        polygons.push_back(p);
+    }
+    for (const Points& corners : polygons) {
+        std::vector<TPointF> expected;
+        for (const TPoint& c : corners) expected.push_back({double(c.X), double(c.Y)});
+        for (int32_t passes = 1; passes <= 6; ++passes) {
+            expected = CutByTheRule(expected);
+            Run(corners, passes);
+            ASSERT_EQ(WorkCount, int32_t(expected.size()));
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_TRUE(SameBits(NextPts[i], expected[i]))
+                    << Show(corners) << passes << " passes, point " << i << ": (" << Hex(NextPts[i].X) << ", "
+                    << Hex(NextPts[i].Y) << "), the rule gives (" << Hex(expected[i].X) << ", " << Hex(expected[i].Y)
+                    << ")";
+        }
+    }
 }
 
 TEST_F(Subdivision, PassCountBelowOneDoesNotShowStaleResults) {
@@ -104,6 +176,7 @@ TEST_F(Subdivision, CountsDoubleUntilTheBuffersAreFull) {
         {8193, 3, 8193 * 4, "one corner more stops after 2 passes"},
         {40000, 5, 40000, "no pass fits: the corners themselves"},
         {65536, 1, 65536, "a full corner buffer"},
+        {65536, 0, 65536, "a full corner buffer, no pass: the copy stays inside the buffers"},
         {3, 99, 3 * 16384, "a typed 99 runs what fits"},
     };
     // Every run works in the storage of the reset: nothing is reallocated.

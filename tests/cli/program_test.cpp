@@ -11,6 +11,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "resultlist.h"
 #include "smooth.h"
 #include "startup_curve.h"
+#include "temporaries.h"
 
 using namespace lumask;
 
@@ -31,6 +34,7 @@ namespace {
 const std::string FrameText = "100 150\n500 150\n500 450\n100 450\n";
 
 struct TResult {
+    pid_t pid = -1;
     int exit = -1;
     std::string out;
     std::string err;
@@ -38,10 +42,12 @@ struct TResult {
 
 // Where the program's standard output goes, and how it runs.
 struct TRunOptions {
-    std::string stdoutPath;  // empty: a file of the run's own
+    std::string stdoutPath{};  // empty: a file of the run's own
     int stdoutFd = -1;       // in place of stdoutPath: a pipe's end, say
     rlim_t fileSizeLimit = RLIM_INFINITY;
     bool asOtherUser = false;  // BecomeUnprivilegedUser; exit 125 if it cannot
+    // Runs in the child just before the program starts there, with the same pid.
+    std::function<void()> inChild{};
 };
 
 class Command : public ::testing::Test {
@@ -87,6 +93,7 @@ protected:
             LimitFileSize(options.fileSizeLimit);
             if (options.asOtherUser && !BecomeUnprivilegedUser()) _exit(125);
             if (chdir(m_dir.path().c_str()) != 0) _exit(126);
+            if (options.inChild) options.inChild();
             execv(argv[0], argv.data());
             _exit(127);
         }
@@ -98,6 +105,7 @@ protected:
     TResult Run(const std::vector<std::string>& args, const std::string& input, const TRunOptions& options = {}) const {
         const pid_t pid = Start(args, input, options);
         TResult r;
+        r.pid = pid;
         int status = 0;
         if (pid < 0 || waitpid(pid, &status, 0) != pid) return r;
         r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -216,6 +224,51 @@ TEST_F(Command, ReplacesTheNamedFilesWhole) {
     DrawSvg(corners, curve, svg);
     EXPECT_EQ(Read("out.svg"), svg.Text());
     EXPECT_EQ(DirEntries(m_dir.path()), (std::vector<std::string>{"out.svg", "out.txt"})) << "a temporary file is left";
+}
+
+TEST_F(Command, ReplacedFilesKeepTheModesTheUserGaveThem) {
+    for (const mode_t mode : UserModes) {
+        Write("out.txt", "previous points\r\n");
+        Write("out.svg", "previous picture");
+        std::filesystem::permissions(m_dir.path() / "out.txt", std::filesystem::perms(mode));
+        std::filesystem::permissions(m_dir.path() / "out.svg", std::filesystem::perms(mode));
+        const TResult got =
+            Run({"-o", "out.txt", "--svg", "out.svg"}, FrameText, {.inChild = [] { umask(PrivateUmask); }});
+        EXPECT_EQ(got.exit, 0) << got.err;
+        EXPECT_EQ(Read("out.txt"), StartupFile) << std::oct << mode;
+        EXPECT_EQ(ModeOf(m_dir.path() / "out.txt"), mode) << std::oct << mode;
+        EXPECT_EQ(ModeOf(m_dir.path() / "out.svg"), mode) << std::oct << mode;
+    }
+}
+
+TEST_F(Command, FilesAtTheTemporaryNamesAreNeverOpened) {
+    // The program's count of temporary names starts at 0: the first names
+    // each file would take are planted, one file at a time.
+    const struct {
+        std::vector<std::string> args;
+        const char* file;
+    } rows[] = {
+        {{"-o", "out.txt"}, "out.txt"},
+        {{"--svg", "out.svg"}, "out.svg"},
+    };
+    for (const auto& r : rows) {
+        std::filesystem::remove_all(m_dir.path());
+        std::filesystem::create_directory(m_dir.path());
+        Write("out.txt", "previous points\r\n");
+        Write("out.svg", "previous picture");
+        const TPlantedTemporaries planted(m_dir.path(), r.file, 0, 9);
+        TResult got;
+        const std::vector<std::string> created = NamesCreatedDuring(m_dir.path(), [&] {
+            got = Run(r.args, FrameText, {.inChild = [&] { planted.Plant(getpid()); }});
+        });
+        EXPECT_EQ(got.exit, 0) << r.file << ": " << got.err;
+        EXPECT_EQ(planted.Changed(got.pid), "") << r.file;
+        EXPECT_FALSE(std::filesystem::is_symlink(m_dir.path() / r.file)) << r.file;
+        EXPECT_EQ(Read("out.txt"), r.file == std::string("out.txt") ? StartupFile : "previous points\r\n");
+        const std::optional<uint32_t> taken = LastTemporarySerial(created, r.file, got.pid);
+        ASSERT_TRUE(taken) << r.file << ": no temporary " << r.file << ".tmp<pid>.<serial> was created";
+        EXPECT_GT(*taken, planted.Last()) << r.file << ": the save went past the planted names";
+    }
 }
 
 TEST_F(Command, FailedWritesChangeNoFile) {

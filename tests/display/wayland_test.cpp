@@ -17,7 +17,8 @@ using Wayland = WindowTest;
 TEST_F(Wayland, TheDecoratedWindowHasTheOuterSize) {
     ASSERT_TRUE(QGuiApplication::platformName().startsWith("wayland")) << QGuiApplication::platformName().toStdString();
     const QSize outer(596, 575);
-    QTest::qWaitFor([&] { return form->frameGeometry().size() == outer; }, 5000);
+    // The size is checked below, with what it was when the wait gave up.
+    (void)QTest::qWaitFor([&] { return form->frameGeometry().size() == outer; }, 5000);
     const QMargins frame = form->windowHandle()->frameMargins();
     EXPECT_GT(frame.top(), 0) << "no title bar of the toolkit's own";
     EXPECT_EQ(form->frameGeometry().size(), outer)

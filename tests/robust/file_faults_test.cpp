@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The window's points file when the file system fails it, and while another
-// program reads it.
+// The window's points file: the mode the user gave it, the file system
+// failing it, and another program reading it.
 #include <QPushButton>
 
 #include <sys/stat.h>
@@ -35,6 +35,20 @@ public:
 };
 
 }  // namespace
+
+TEST_F(FileFaults, AReplacedPointsFileKeepsTheModeTheUserGaveIt) {
+    const char* passes[] = {"1", "2"};
+    int paint = 0;
+    for (const mode_t mode : UserModes) {
+        fs::permissions(dir / PointsFileName, fs::perms(mode));
+        const mode_t old = umask(PrivateUmask);
+        PaintWithPasses(passes[paint++ % 2]);
+        umask(old);
+        EXPECT_EQ(ModeOf(dir / PointsFileName), mode) << std::oct << mode;
+        EXPECT_EQ(PointsFile(), form->memoPoints.Text()) << std::oct << mode;
+    }
+    EXPECT_TRUE(errors.empty());
+}
 
 TEST_F(FileFaults, FileSizeLimitMidWriteKeepsThePreviousFileWhole) {
     const std::string previous = PointsFile();

@@ -60,6 +60,12 @@ inline std::vector<std::string> DirEntries(const std::filesystem::path& dir) {
     return names;
 }
 
+// Permission bits a user may have given a file that a save replaces.
+inline constexpr mode_t UserModes[] = {0644, 0664, 0666, 0640, 0755, 0600};
+// A umask under which a file created without its mode set afterwards shows
+// it: the file would get 0600, which no mode but 0600 is.
+inline constexpr mode_t PrivateUmask = 077;
+
 // The permission bits of the file a path leads to; all ones when it has none.
 inline mode_t ModeOf(const std::filesystem::path& path) {
     struct stat st {};

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -11,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "counting_widget.h"
 
@@ -46,6 +51,7 @@ TEST(SpinEditReading, FollowsTheIntegerRule) {
         {u"$A", 10, "hex after $"},
         {u"x1F", 31, "hex after x"},
         {u"X1f", 31, "hex after X, lower-case digits"},
+        {u"xa", 10, "the first lower-case hex digit"},
         {u"-$A", -10, "sign before the hex prefix"},
         {u"$", 1, "a hex prefix without digits"},
         {u"$G", 1, "no hex digit"},
@@ -358,6 +364,18 @@ TEST_F(SpinEditInWindow, ArrowPressFocusesTheFieldAndReleaseSteps) {
     EXPECT_EQ(spin->AutoRepeatInterval(), -1);
 }
 
+TEST_F(SpinEditInWindow, APressedArrowShowsPressedAndRaisedAgain) {
+    const auto look = [this](QRect arrow) { return spin->grab(arrow).toImage(); };
+    const QImage up = look(spin->UpArrowRect()), down = look(spin->DownArrowRect());
+    Mouse(QEvent::MouseButtonPress, Up());
+    EXPECT_NE(look(spin->UpArrowRect()), up) << "the pressed arrow shows pressed";
+    EXPECT_EQ(look(spin->DownArrowRect()), down) << "the other arrow stays raised";
+    Mouse(QEvent::MouseMove, Off());
+    EXPECT_EQ(look(spin->UpArrowRect()), up) << "raised while the pointer is off it";
+    Mouse(QEvent::MouseButtonRelease, Off());
+    EXPECT_EQ(look(spin->UpArrowRect()), up);
+}
+
 TEST_F(SpinEditInWindow, ReleaseAwayFromThePressedArrowDoesNotStep) {
     const QPoint releases[] = {Off(), Down()};
     for (QPoint at : releases) {
@@ -385,12 +403,15 @@ TEST_F(SpinEditInWindow, DoubleClickStepsTwice) {
 
 TEST_F(SpinEditInWindow, HoldingRepeatsAfterTheDelayAndClampsEachStep) {
     Mouse(QEvent::MouseButtonPress, Up());
-    EXPECT_EQ(spin->AutoRepeatInterval(), TSpinEdit::RepeatDelayMs);
+    EXPECT_EQ(spin->AutoRepeatInterval(), 400) << "the delay before the first repeat";
     spin->AutoRepeatTick();
     EXPECT_EQ(spin->Text(), "4");
-    EXPECT_EQ(spin->AutoRepeatInterval(), TSpinEdit::RepeatIntervalMs);
-    for (int tick = 0; tick < 18; ++tick) spin->AutoRepeatTick();
-    EXPECT_EQ(spin->Text(), "10");
+    EXPECT_EQ(spin->AutoRepeatInterval(), 100) << "the interval between repeats";
+    for (int tick = 0; tick < 18; ++tick) {
+        spin->AutoRepeatTick();
+        EXPECT_EQ(spin->Text(), QString::number(std::min(5 + tick, 10))) << "tick " << tick + 2;
+    }
+    EXPECT_EQ(spin->AutoRepeatInterval(), 100) << "still held at the maximum";
     Mouse(QEvent::MouseButtonRelease, Up());
     EXPECT_EQ(spin->Text(), "10");
     EXPECT_EQ(spin->AutoRepeatInterval(), -1);
@@ -429,15 +450,33 @@ TEST_F(SpinEditInWindow, HoldEndsWhenTheWindowLosesActivation) {
     EXPECT_EQ(spin->Text(), "3") << "the lost press makes no step";
 }
 
-// The one run through the real timer: it shows the ticks are wired. It waits
-// for the outcome instead of a fixed time, so a slow machine only makes it
-// take longer.
+// The one run through the real timer: it shows the ticks are wired, and that
+// no step comes sooner than the delay and the intervals allow. A timer never
+// fires early, only late on a loaded machine, and one late tick does not
+// move the later ones: so the k-th repeat comes no sooner than
+// 400 + (k - 1) * 100 ms after the press, and nothing bounds it from above.
+// It waits for the outcome instead of a fixed time, so a slow machine only
+// makes it take longer.
 TEST_F(SpinEditInWindow, HeldArrowReachesTheMaximumThroughTheTimer) {
+    std::vector<std::pair<QString, qint64>> steps;
+    QElapsedTimer clock;
+    const QMetaObject::Connection watch = QObject::connect(
+        edit, &QLineEdit::textChanged, [&](const QString& text) { steps.push_back({text, clock.elapsed()}); });
+    clock.start();
     Mouse(QEvent::MouseButtonPress, Up());
-    for (int wait = 0; wait < 600 && spin->Text() != "10"; ++wait) QTest::qWait(50);
+    for (int wait = 0; wait < 1500 && spin->Text() != "10"; ++wait) QTest::qWait(20);
     EXPECT_EQ(spin->Text(), "10");
+    QTest::qWait(300);
+    EXPECT_EQ(spin->Text(), "10") << "held at the maximum";
     Mouse(QEvent::MouseButtonRelease, Up());
     EXPECT_EQ(spin->Text(), "10");
+    QObject::disconnect(watch);
+
+    ASSERT_EQ(steps.size(), 7u) << "from 3 up to 10, one at a time";
+    for (size_t k = 0; k < steps.size(); ++k) {
+        EXPECT_EQ(steps[k].first, QString::number(4 + int(k)));
+        EXPECT_GE(steps[k].second, 400 + 100 * qint64(k)) << "repeat " << k + 1 << " came too soon";
+    }
 }
 
 TEST(SpinEditMouse, PointerInputOverTheFieldStaysInIt) {

@@ -66,6 +66,13 @@ TEST_F(StartUp, StateAfterStartUp) {
     EXPECT_EQ(form->memoPoints.Count(), 32);
 }
 
+TEST_F(StartUp, TheDecimalSeparatorIsAPointWhateverTheLocaleSays) {
+    // As where the user's locale writes decimals with a comma.
+    TSpinEdit::SetDecimalSeparator(u',');
+    const TfrmMain other;
+    EXPECT_EQ(TSpinEdit::DecimalSeparator(), QChar('.'));
+}
+
 TEST_F(StartUp, FocusStartsOnResetAndEnterPressesIt) {
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
@@ -444,6 +451,51 @@ TEST_F(Scrolling, TheCornerBetweenTheBarsHasTheWindowColour) {
     for (int y = form->height() - thick; y < form->height(); ++y)
         for (int x = form->width() - thick; x < form->width(); ++x) other += shot.pixel(x, y) != window;
     EXPECT_EQ(other, 0) << "pixels of the " << thick << "x" << thick << " corner";
+}
+
+// A window smaller than the extent of its visible controls shows a bar for
+// each direction it lacks, across the whole side but the other bar's
+// corner, and scrolls exactly as far as the controls reach beyond what it
+// shows. (The extent depends on the font: the status labels end it on the
+// right, the toggles below, 379 x 102 at the design's font.)
+TEST_F(Scrolling, BarsShowWhereTheControlsDoNotFitAndScrollJustToTheirEdge) {
+    QRect controls;
+    for (QWidget* w : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisibleTo(form)) controls |= w->geometry();
+    const int right = controls.right() + 1, bottom = controls.bottom() + 1;
+    const int thick = form->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    struct Row {
+        QSize size;
+        bool horizontal, vertical;
+        const char* guards;
+    };
+    const Row rows[] = {
+        {{right, bottom}, false, false, "the controls' extent exactly: no bar"},
+        {{right - 1, bottom + 200}, true, false, "one column short"},
+        {{right + 100, bottom - 1}, false, true, "one row short"},
+        {{right - 1, bottom + thick}, true, false, "room below the controls for the bar"},
+        {{right - 1, bottom + thick - 1}, true, true, "the bar takes the controls' last row"},
+        {{right - 80, bottom - 12}, true, true, "short both ways"},
+    };
+    QScrollBar *h = nullptr, *v = nullptr;
+    for (QScrollBar* b : form->findChildren<QScrollBar*>()) (b->orientation() == Qt::Horizontal ? h : v) = b;
+    ASSERT_TRUE(h && v);
+    for (const Row& r : rows) {
+        form->resize(r.size);
+        FlushEvents();
+        EXPECT_EQ(h->isVisible(), r.horizontal) << r.guards;
+        EXPECT_EQ(v->isVisible(), r.vertical) << r.guards;
+        const int shownW = r.size.width() - (r.vertical ? thick : 0);
+        const int shownH = r.size.height() - (r.horizontal ? thick : 0);
+        if (r.horizontal) {
+            EXPECT_EQ(h->geometry(), QRect(0, r.size.height() - thick, shownW, thick)) << r.guards;
+            EXPECT_EQ(h->maximum(), right - shownW) << r.guards;
+        }
+        if (r.vertical) {
+            EXPECT_EQ(v->geometry(), QRect(r.size.width() - thick, 0, thick, shownH)) << r.guards;
+            EXPECT_EQ(v->maximum(), bottom - shownH) << r.guards;
+        }
+    }
 }
 
 using Cursors = WindowTest;
