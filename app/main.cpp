@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The program entry: start Qt, create the main window (its creation handler
-// resets the polygon), show it centred and run the event loop.
+// The program entry: answer --help and --version, start Qt, create the main
+// window (its creation handler resets the polygon), show it centred and run
+// the event loop.
 #include <QApplication>
 #include <QFont>
-#include <QIcon>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
@@ -24,7 +22,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "appicon.h"
 #include "errorbox.h"
+#include "options.h"
 #include "quitsignals.h"
 #include "uMain.h"
 
@@ -99,28 +99,14 @@ bool DisplayMissing(int argc, char** argv) {
     return true;
 }
 
-// The program's icon: a blue square corner polygon and its red smoothing.
-QIcon MainIcon() {
-    QPixmap icon(32, 32);
-    icon.fill(QColor(192, 192, 192));
-    QPainter p(&icon);
-    p.setPen(QPen(QColor(0, 0, 255), 1));
-    p.drawRect(4, 4, 23, 23);
-    p.setPen(QPen(QColor(255, 0, 0), 2));
-    p.drawEllipse(7, 7, 18, 18);
-    p.fillRect(3, 3, 3, 3, Qt::black);
-    p.fillRect(26, 3, 3, 3, Qt::black);
-    p.fillRect(26, 26, 3, 3, Qt::black);
-    p.fillRect(3, 26, 3, 3, Qt::black);
-    return QIcon(icon);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // A file-size limit must fail the points file's write, not kill the
     // program and lose the user's polygon.
     std::signal(SIGXFSZ, SIG_IGN);
+
+    if (const std::optional<int> exitCode = lumask::HandleOptions(argc, argv)) return *exitCode;
 
     if (DisplayMissing(argc, argv)) {
         const char* x = std::getenv("DISPLAY");
@@ -140,7 +126,7 @@ int main(int argc, char** argv) {
     QFont font(QStringList{"MS Sans Serif", "DejaVu Sans"});
     font.setPointSize(8);
     QApplication::setFont(font);
-    QApplication::setWindowIcon(MainIcon());
+    QApplication::setWindowIcon(lumask::MainIcon());
     lumask::SetApplicationTitle(lumask::ApplicationTitle(QCoreApplication::applicationFilePath()));
 
     lumask::TfrmMain frmMain;

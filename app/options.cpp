@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#include "options.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace lumask {
+
+namespace {
+
+// The toolkit's own options, which QApplication takes out of the command
+// line itself: named here only so that they are not refused before it runs.
+struct TToolkitOption {
+    const char* name;
+    bool takesValue;
+};
+constexpr TToolkitOption ToolkitOptions[] = {
+    {"platform", true}, {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true}, {"qwindowtitle", true}, {"reverse", false},
+    {"session", true}, {"display", true}, {"geometry", true}, {"style", true},
+    {"stylesheet", true}, {"widgetcount", false}, {"qmljsdebugger", true},
+};
+
+}  // namespace
+
+std::optional<int> HandleOptions(int argc, char** argv) {
+    if (argc < 2) return std::nullopt;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(LUMASK_VERSION));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Sketch a closed polygon on a 10-pixel grid with the mouse and see its corner-cutting smoothing.\n"
+        "The curve's points are written to zzzLumask.txt beside the executable at every repaint."));
+    // The toolkit's options are words after a single dash (-platform).
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    for (const TToolkitOption& o : ToolkitOptions) {
+        QCommandLineOption option(QString::fromLatin1(o.name), QString(),
+                                  o.takesValue ? QStringLiteral("value") : QString());
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "lumask2: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "lumask2: Unexpected argument '%s'.\n", qPrintable(parser.positionalArguments().front()));
+        return 2;
+    }
+    // Prints the help or the version and exits with 0, as Qt programs do.
+    if (parser.isSet(help) || parser.isSet(version) || parser.isSet(QStringLiteral("help-all"))) parser.process(app);
+    return std::nullopt;
+}
+
+}  // namespace lumask

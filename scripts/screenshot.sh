@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Makes the README's pictures from the real programs:
+#   docs/lumask2.png   the window under a window manager (openbox) on an Xvfb
+#                      of its own, after a polygon is drawn as a user draws it
+#   docs/triangle.svg  the picture of the README's lumask-smooth example
+# Builds both programs in build first. Needs Xvfb, xdotool, openbox, xprop
+# (x11-utils) and ImageMagick's import; scripts/deps.sh --tests installs all
+# but ImageMagick (apt-get install imagemagick).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+for tool in Xvfb xdotool openbox xprop import; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "screenshot.sh: $tool is missing" >&2
+    exit 1
+  fi
+done
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target lumask2 lumask-smooth
+
+# The display tests' helpers: Xvfb on a free display, waiting, stopping.
+source tests/display/common.sh
+make_work_dir ""
+xvfb_pid= wm_pid= app_pid=
+trap 'stop "$app_pid"; stop "$wm_pid"; stop "$xvfb_pid"; rm -rf -- "$work"' EXIT
+
+start_xvfb 800x700 -nolisten tcp
+export DISPLAY=:$display_number
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+wait_until 30 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" || fail "openbox did not start"
+
+# The program runs from a copy, so that its points file lands in the
+# scratch directory and not in the build.
+make_runtime_dir
+cp build/app/lumask2 "$work/lumask2"
+(cd "$work" && exec env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" ./lumask2) \
+  >"$work/app.log" 2>&1 &
+app_pid=$!
+wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Lumask2$' | head -n 1)
+[[ -n $wid ]] || { cat "$work/app.log" >&2; fail "no window named Lumask2"; }
+sleep 1
+
+# Pointer actions at client coordinates of the window.
+click() {  # BUTTON X Y
+  xdotool mousemove --window "$wid" --sync "$2" "$3" click "$1"
+  sleep 0.2
+}
+click 1 106 91  # n: a new polygon
+for corner in "160 210" "310 170" "460 230" "430 410" "270 430" "140 350"; do
+  read -r x y <<<"$corner"
+  click 1 "$x" "$y"
+done
+click 3 300 520  # ends it, below the drawing area
+xdotool mousemove --window "$wid" --sync 380 60  # shows its position in the label
+wait_until 30 test -s "$work/zzzLumask.txt" || fail "the program wrote no points file"
+sleep 1
+
+mkdir -p docs
+import -frame -window "$wid" docs/lumask2.png
+printf '100 150\n250 150\n100 300\n' | build/cli/lumask-smooth -p 1 --svg docs/triangle.svg >/dev/null
+echo "wrote docs/lumask2.png and docs/triangle.svg"
