@@ -17,6 +17,7 @@
 
 #include "buttonkeys.h"
 #include "canvas.h"
+#include "incremental.h"
 #include "mouserouter.h"
 #include "paintcopy.h"
 #include "resultlist.h"
@@ -88,6 +89,7 @@ public:
     std::string PointsDirectory;
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -114,6 +116,21 @@ private:
     // Composes the scene and makes its part in `shown`, the area the paint
     // puts on screen, the picture there.
     void Compose(const QRegion& shown);
+    // Sizes the two images to the window and points the canvas at m_back;
+    // returns the window colour.
+    TColor PrepareImages();
+    // The composition as the rule reads: the whole scene drawn afresh.
+    void ComposeWhole(const QRegion& shown);
+    // The composition from the kept result: only what changed drawn again.
+    void ComposeChanged(const QRegion& shown);
+    // Makes the picture take the composition where they may differ, the
+    // part in `shown` or, where that covers the scene, all of it.
+    void TakeComposition(const QRegion& shown);
+    // Marks the part of `box` in the scene for the coming paint.
+    void UpdateSceneBox(const TPixelBox& box);
+    // Reports a failed save once, until a save succeeds or the failure
+    // changes.
+    void ReportSave(const QString& saveError);
     void DrawGridDots();
     std::array<QRect, 5> OverlayRects() const;
     void UpdateSceneRegion();
@@ -126,6 +143,31 @@ private:
     TPixelBox m_frontDamage;
     TPixelBox m_backDamage;
     TPixelBox m_changed;  // where the last composition changed the picture
+    // What the composed scene depends on besides the corners, the guide
+    // and the result: a change of any redraws it whole.
+    struct TSceneInputs {
+        std::array<TPoint, 4> frame{};
+        QRect area;
+        bool polyline = false;
+        bool vertices = false;
+        TColor window = 0;
+        QSize size;
+        friend bool operator==(const TSceneInputs&, const TSceneInputs&) = default;
+    };
+    TSceneInputs SceneInputs() const;
+    // The composition from the kept result: m_back holds the last
+    // composition whole (m_backComplete), drawn from these inputs and this
+    // guide; the picture may differ from it only inside m_diverged.
+    TIncrementalRefresh m_refresh;
+    bool m_backComplete = false;
+    TSceneInputs m_backInputs;
+    TPoint m_backGuide[2];
+    TPixelBox m_diverged;
+    bool m_paintFromKept = false;  // FormPaint draws from m_refresh, clipped
+    // A repaint was requested, and its composition runs just before the
+    // paint (in event()), so that the paint covers what changed.
+    bool m_composePending = false;
+    bool m_composedAhead = false;
     TPartialPaint m_present;
     std::array<QRect, 5> m_overlaysPainted;  // the labels and toggles at the last paint
     QRegion m_sceneRegion;  // what a scene repaint covers
