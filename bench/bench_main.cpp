@@ -7,7 +7,10 @@
 // corners.
 //
 // Sizes (corners/passes): 4/3 is the start-up frame (32 points); 64/10 and
-// 8192/3 both give the buffers' full 65,536 points, circles on.
+// 8192/3 both give the buffers' full 65,536 points, circles on. The drag
+// repaint runs at those and at 64/3 and 65536/0 too, for how its cost grows
+// with points and with corners; its yardstick is the save of the same
+// bytes alone.
 //
 //   --smoke   run every benchmark for exactly one iteration (the CTest
 //             smoke run). With --benchmark_min_time=0 Google Benchmark
@@ -37,6 +40,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "alloc_count.h"
@@ -45,6 +49,7 @@
 #include "drawing_area.h"
 #include "errorbox.h"
 #include "files.h"
+#include "incremental.h"
 #include "flush_events.h"
 #include "picking.h"
 #include "polygon.h"
@@ -281,8 +286,11 @@ void PrepareForm(benchmark::State& state) {
     QCoreApplication::processEvents();
 }
 
+// The whole composition, as the rule reads: the repaint from the kept
+// result is off, so that every iteration composes the scene afresh.
 void BM_Paint(benchmark::State& state) {
     TfrmMain& form = Form();
+    SetIncrementalRefresh(false);
     // Setting the polygon and the pass count runs the paint that the
     // requests ask for: the first of this size, which grows the list's
     // storage (the images were made by the window's first paint).
@@ -293,8 +301,53 @@ void BM_Paint(benchmark::State& state) {
         allocations.Measure([&] { form.ComposeScene(); });
         benchmark::DoNotOptimize(form.Picture().constBits());
     }
+    SetIncrementalRefresh(true);
     Report(state, WorkCount, allocations);
     state.counters["first_allocs"] = static_cast<double>(first.total);
+}
+
+// A corner dragged, as the window repaints for it: corner 0 moved one grid
+// cell per iteration round a square four cells a side (back where it began
+// every 16 moves), and the window's composition of the scene, which runs
+// the refresh (subdivision, text, the file through the real save). With
+// `kept`, from the kept result; without, the full computation each time.
+void DragRepaint(benchmark::State& state, bool kept) {
+    TfrmMain& form = Form();
+    SetIncrementalRefresh(kept);
+    PrepareForm(state);
+    form.ComposeScene();  // the first of this size keeps its result
+    const TPoint start = Corners[0];
+    const TPoint moves[4] = {{GridStep, 0}, {0, GridStep}, {-GridStep, 0}, {0, -GridStep}};
+    TAllocations allocations;
+    uint32_t step = 0;
+    for (auto _ : state) {
+        const TPoint d = moves[step++ / 4 % 4];
+        allocations.Measure([&] {
+            Corners[0] = {Corners[0].X + d.X, Corners[0].Y + d.Y};
+            form.ComposeScene();
+        });
+        benchmark::DoNotOptimize(form.Picture().constBits());
+    }
+    Corners[0] = start;
+    SetIncrementalRefresh(true);
+    Report(state, WorkCount, allocations);
+}
+
+void BM_DragRepaint(benchmark::State& state) { DragRepaint(state, true); }
+void BM_DragRepaintFull(benchmark::State& state) { DragRepaint(state, false); }
+
+// The yardstick of the drag: the bytes of a 65,536-point file (655,360)
+// saved through the same protocol as the points file, a fresh temporary
+// beside it, one write and a rename over it, and nothing else.
+void BM_SaveFloor(benchmark::State& state) {
+    TResultList list;
+    for (int32_t i = 0; i < PointCapacity; ++i) list.AppendPoint(100 + i % 400, 150 + i / 400 % 300);
+    const std::string path = (Dir() / "floor_save.txt").string();
+    list.SaveToFile(path);
+    TAllocations allocations;
+    for (auto _ : state) allocations.Measure([&] { list.SaveToFile(path); });
+    Report(state, PointCapacity, allocations);
+    state.counters["bytes"] = static_cast<double>(list.Text().size());
 }
 
 // One repaint of the real window on an X server, as a pointer move causes
@@ -441,6 +494,20 @@ void RegisterAll(bool smoke) {
                       ->Unit(benchmark::kMicrosecond);
         if (smoke) r->Iterations(1);
     }
+    for (const auto& b : {std::pair<const char*, Fn>{"BM_DragRepaint", BM_DragRepaint},
+                          std::pair<const char*, Fn>{"BM_DragRepaintFull", BM_DragRepaintFull}}) {
+        auto* r = benchmark::RegisterBenchmark(b.first, b.second)
+                      ->ArgNames({"corners", "passes"})
+                      ->Args({4, 3})
+                      ->Args({64, 3})
+                      ->Args({64, 10})
+                      ->Args({8192, 3})
+                      ->Args({65536, 0})
+                      ->Unit(benchmark::kMicrosecond);
+        if (smoke) r->Iterations(1);
+    }
+    if (auto* r = benchmark::RegisterBenchmark("BM_SaveFloor", BM_SaveFloor)->Unit(benchmark::kMicrosecond); smoke)
+        r->Iterations(1);
     auto* r = benchmark::RegisterBenchmark("BM_FindCorner", BM_FindCorner)
                   ->ArgName("corners")
                   ->Arg(PointCapacity)

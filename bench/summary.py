@@ -71,8 +71,22 @@ def main(path):
            "BM_WindowRepaint", "BM_Paint", 1.5)
     ratios("lumask-smooth's work (read, smooth, format, save) against the refresh",
            "BM_SmoothCommand", "BM_Refresh", 1.5)
+    drag_sizes = ["corners:4/passes:3", "corners:64/passes:3", "corners:64/passes:10", "corners:8192/passes:3",
+                  "corners:65536/passes:0"]
+    floor = us("BM_SaveFloor")
+    drags = [(s, us(f"BM_DragRepaint/{s}"), us(f"BM_DragRepaintFull/{s}")) for s in drag_sizes]
+    if floor is not None and any(d is not None for _, d, _ in drags):
+        print(f"\na corner dragged one cell, the whole repaint, against the save of the same 655,360 bytes alone"
+              f" (BM_SaveFloor {floor:.1f} us)")
+        print(f"  {'':<24}{'kept, us':>12}{'full, us':>12}{'kept / floor':>14}{'full / floor':>14}")
+        for s, kept, full in drags:
+            if kept is None:
+                continue
+            target = "  (<= 2.0)" if s == "corners:64/passes:10" else ""
+            full_cells = f"{full:>12.1f}{full / floor:>14.3f}" if full is not None else f"{'-':>12}{'-':>14}"
+            print(f"  {s:<24}{kept:>12.1f}{full_cells[:12]}{kept / floor:>14.3f}{full_cells[12:]}{target}")
     allocs = {n: r["allocs"] for n, r in median.items()
-              if "allocs" in r and n.startswith(("BM_Paint/", "BM_Refresh/", "BM_WindowRepaint/"))}
+              if "allocs" in r and n.startswith(("BM_Paint/", "BM_Refresh/", "BM_WindowRepaint/", "BM_DragRepaint/"))}
     if allocs:
         print("\nallocations per paint / refresh / repaint after the first:",
               ", ".join(f"{n} {a:g}" for n, a in sorted(allocs.items())))

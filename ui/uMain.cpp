@@ -520,7 +520,7 @@ void TfrmMain::TakeComposition(const QRegion& shown) {
     const QRect d = ToRect(m_diverged);
     if (d.isEmpty()) return;
     if (shown == m_sceneRegion || m_sceneRegion.subtracted(shown).isEmpty()) {
-        CopyPixelsWithin(m_back, m_front, QRegion(m_back.rect()), d, QPoint());
+        CopyPixelsWithin(m_back, m_front, m_back.rect(), d, QPoint());
         m_frontDamage = m_frontDamage.United(m_diverged);
         m_changed = m_changed.United(m_diverged);
         m_diverged = {};
