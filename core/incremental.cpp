@@ -25,6 +25,23 @@ int32_t Wrap(int64_t i, int32_t count) {
     return static_cast<int32_t>(r < 0 ? r + count : r);
 }
 
+// The smallest and largest coordinates of points first .. last of a closed
+// polygon of count points, first and last taken round its end (first may
+// be negative, last count or more); all points if they are that many.
+void Bounds(const TPoint* points, int32_t count, int32_t first, int32_t last, TPoint& lo, TPoint& hi) {
+    const int32_t n = std::min(last - first + 1, count);
+    const int32_t start = Wrap(first, count);
+    lo = hi = points[start];
+    const auto take = [&](int32_t a, int32_t b) {
+        for (int32_t i = a; i < b; ++i) {
+            lo = {std::min(lo.X, points[i].X), std::min(lo.Y, points[i].Y)};
+            hi = {std::max(hi.X, points[i].X), std::max(hi.Y, points[i].Y)};
+        }
+    };
+    take(start, std::min(start + n, count));
+    take(0, std::max(start + n - count, 0));
+}
+
 }  // namespace
 
 void SetIncrementalRefresh(bool enabled) { IncrementalEnabled = enabled; }
@@ -38,13 +55,8 @@ void TPointBlocks::Build(const TPoint* points, int32_t count) {
 }
 
 void TPointBlocks::BuildBlock(const TPoint* points, int32_t b) {
-    const int32_t first = b * BlockSize - 1, last = std::min((b + 1) * BlockSize, m_count);
-    TPoint lo = points[Wrap(first, m_count)], hi = lo;
-    for (int32_t i = first + 1; i <= last; ++i) {
-        const TPoint p = points[Wrap(i, m_count)];
-        lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y)};
-        hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y)};
-    }
+    TPoint lo, hi;
+    Bounds(points, m_count, b * BlockSize - 1, std::min((b + 1) * BlockSize, m_count), lo, hi);
     m_boxes[size_t(b)] = {lo.X, lo.Y, hi.X + 1, hi.Y + 1};
 }
 
@@ -61,18 +73,8 @@ void TPointBlocks::Update(const TPoint* points, int32_t first, int32_t last) {
 
 TPixelBox TIncrementalRefresh::BoxAround(const TPoint* points, int32_t count, int32_t first, int32_t last,
                                          int32_t reach) {
-    if (int64_t(last) - first + 2 >= count) {
-        first = 0;
-        last = count - 1;
-    } else {
-        --first;
-    }
-    TPoint lo = points[Wrap(first, count)], hi = lo;
-    for (int32_t i = first + 1; i <= last; ++i) {
-        const TPoint p = points[Wrap(i, count)];
-        lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y)};
-        hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y)};
-    }
+    TPoint lo, hi;
+    Bounds(points, count, first - 1, last, lo, hi);
     return {lo.X - reach, lo.Y - reach, hi.X + reach, hi.Y + reach};
 }
 
