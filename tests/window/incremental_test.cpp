@@ -40,7 +40,6 @@ public:
     }
     void TearDown() override {
         m_reference.reset();
-        SetIncrementalRefresh(true);
         WindowTest::TearDown();
     }
 
@@ -100,20 +99,6 @@ public:
                     return ::testing::AssertionFailure()
                            << "pixel (" << x << ", " << y << ") is " << std::hex << a.pixel(x, y) << ", the whole composition "
                            << b.pixel(x, y);
-        return ::testing::AssertionSuccess();
-    }
-
-    // The screen shows the picture outside the child windows.
-    ::testing::AssertionResult ScreenShowsThePicture() const {
-        const QImage screen =
-            form->screen()->grabWindow(form->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        QRegion covered;
-        for (QWidget* w : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (w->isVisible()) covered += w->geometry();
-        for (int y = 0; y < screen.height(); ++y)
-            for (int x = 0; x < screen.width(); ++x)
-                if (!covered.contains(QPoint(x, y)) && screen.pixel(x, y) != form->Picture().pixel(x, y))
-                    return ::testing::AssertionFailure() << "screen pixel (" << x << ", " << y << ")";
         return ::testing::AssertionSuccess();
     }
 
