@@ -382,6 +382,36 @@ void BM_WindowRepaint(benchmark::State& state) {
     state.counters["first_allocs"] = static_cast<double>(first.total);
 }
 
+// The drag of BM_DragRepaint through the real window on an X server: each
+// move's repaint request, the toolkit's paint of what it covers into its
+// backing store, the flush, and a round trip.
+void BM_WindowDrag(benchmark::State& state) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) {
+        state.SkipWithError("needs an X server and QT_QPA_PLATFORM=xcb: scripts/bench.sh runs it under Xvfb");
+        return;
+    }
+    xcb_connection_t* x = x11->connection();
+    TfrmMain& form = Form();
+    PrepareForm(state);
+    Repaint(form, x);
+    const TPoint start = Corners[0];
+    const TPoint moves[4] = {{GridStep, 0}, {0, GridStep}, {-GridStep, 0}, {0, -GridStep}};
+    const int paints = form.ComposedPaints();
+    TAllocations allocations;
+    uint32_t step = 0;
+    for (auto _ : state) {
+        const TPoint d = moves[step++ / 4 % 4];
+        allocations.Measure([&] {
+            Corners[0] = {Corners[0].X + d.X, Corners[0].Y + d.Y};
+            Repaint(form, x);
+        });
+    }
+    if (form.ComposedPaints() - paints != state.iterations()) state.SkipWithError("a repaint did not paint");
+    Corners[0] = start;
+    Report(state, WorkCount, allocations);
+}
+
 // The same scene drawn the way a straightforward Qt build would: QPainter's
 // own line, rectangle, ellipse and point calls on a QImage, antialiasing off,
 // pens made once; the same subdivision, list and points file.
@@ -495,7 +525,8 @@ void RegisterAll(bool smoke) {
         if (smoke) r->Iterations(1);
     }
     for (const auto& b : {std::pair<const char*, Fn>{"BM_DragRepaint", BM_DragRepaint},
-                          std::pair<const char*, Fn>{"BM_DragRepaintFull", BM_DragRepaintFull}}) {
+                          std::pair<const char*, Fn>{"BM_DragRepaintFull", BM_DragRepaintFull},
+                          std::pair<const char*, Fn>{"BM_WindowDrag", BM_WindowDrag}}) {
         auto* r = benchmark::RegisterBenchmark(b.first, b.second)
                       ->ArgNames({"corners", "passes"})
                       ->Args({4, 3})

@@ -402,15 +402,7 @@ void TfrmMain::ComposeWhole(const QRegion& shown) {
     // Only what the image held besides the window colour needs clearing.
     m_canvas.FillBox(m_backDamage, window);
     m_canvas.ResetDamage();
-    QString saveError;
-    try {
-        FormPaint();
-    } catch (const FileError& e) {
-        saveError = e.what();
-    } catch (...) {
-        m_backDamage = m_canvas.Damage();
-        throw;
-    }
+    const QString saveError = PaintBack();
     m_backDamage = m_canvas.Damage();
     // A failed save is the refresh's last step: the scene is complete. The
     // picture takes only the part that goes on screen, so that it stays
@@ -429,6 +421,23 @@ void TfrmMain::ComposeWhole(const QRegion& shown) {
     }
     ++m_composed;
     ReportSave(saveError);
+}
+
+QString TfrmMain::PaintBack() {
+    try {
+        FormPaint();
+    } catch (const FileError& e) {
+        m_canvas.ClearClip();
+        return e.what();
+    } catch (...) {
+        // m_back holds part of a scene now.
+        m_canvas.ClearClip();
+        m_backDamage = m_backDamage.United(m_canvas.Damage());
+        m_refresh.Invalidate();
+        throw;
+    }
+    m_canvas.ClearClip();
+    return {};
 }
 
 TColor TfrmMain::PrepareImages() {
@@ -491,18 +500,7 @@ void TfrmMain::ComposeChanged(const QRegion& shown) {
         m_canvas.SetClip(box);
         m_canvas.FillBox(box, window);
     }
-    QString saveError;
-    try {
-        FormPaint();
-    } catch (const FileError& e) {
-        saveError = e.what();
-    } catch (...) {
-        m_canvas.ClearClip();
-        m_backDamage = m_backDamage.United(m_canvas.Damage());
-        m_refresh.Invalidate();
-        throw;
-    }
-    m_canvas.ClearClip();
+    const QString saveError = PaintBack();
     m_backDamage = whole ? m_canvas.Damage() : m_backDamage.United(m_canvas.Damage());
     m_backComplete = true;
     m_backInputs = inputs;
@@ -576,7 +574,6 @@ void TfrmMain::FormPaint() {
     // From the kept result, only the corners whose shapes may cross the
     // clip; they draw nothing elsewhere.
     if (m_paintFromKept && CornerCount > 1) {
-        c.SetPenWidth(1);  // as the first edge would set it
         m_refresh.EachCornerCrossing(c.Clip(), [&](int32_t first, int32_t last) {
             for (int32_t i = first; i < last; ++i) corner(i);
         });

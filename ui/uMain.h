@@ -63,12 +63,16 @@ public:
     void FormMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void cmdResetClick();
 
-    // Invalidates the whole client area; one paint serves any number.
+    // Has the whole scene repainted; one paint serves any number. The
+    // toolkit is handed the labels and toggles now and, once the scene is
+    // composed just before the paint, the box in which it changed (with the
+    // kept result switched off, the whole scene at once).
     void RequestRepaint();
-    // What a scene repaint does before it shows the picture: fills the
-    // off-screen image, runs FormPaint (scene and refresh) into it and makes
-    // it the picture. For the paint benchmark, which composes without the
-    // event loop; a failed save is reported as a paint reports it.
+    // What a scene repaint does before it shows the picture: composes the
+    // scene (FormPaint, scene and refresh) into the off-screen image, only
+    // what changed where the kept result allows, and makes it the picture.
+    // For the paint benchmarks, which compose without the event loop; a
+    // failed save is reported as a paint reports it.
     void ComposeScene();
 
     // The window's own cursor, and the application-wide one that overrides
@@ -100,6 +104,18 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // What the composed scene depends on besides the corners, the guide
+    // and the result: a change of any redraws it whole.
+    struct TSceneInputs {
+        std::array<TPoint, 4> frame{};
+        QRect area;
+        bool polyline = false;
+        bool vertices = false;
+        TColor window = 0;
+        QSize size;
+        friend bool operator==(const TSceneInputs&, const TSceneInputs&) = default;
+    };
+
     // The handlers that only the window's own plumbing calls.
     void FormCreate();
     void FormPaint();
@@ -119,6 +135,9 @@ private:
     // Sizes the two images to the window and points the canvas at m_back;
     // returns the window colour.
     TColor PrepareImages();
+    // Runs FormPaint into m_back. Returns the message of a failed save,
+    // after which the scene is complete; throws any other failure.
+    QString PaintBack();
     // The composition as the rule reads: the whole scene drawn afresh.
     void ComposeWhole(const QRegion& shown);
     // The composition from the kept result: only what changed drawn again.
@@ -131,6 +150,7 @@ private:
     // Reports a failed save once, until a save succeeds or the failure
     // changes.
     void ReportSave(const QString& saveError);
+    TSceneInputs SceneInputs() const;
     void DrawGridDots();
     std::array<QRect, 5> OverlayRects() const;
     void UpdateSceneRegion();
@@ -143,18 +163,6 @@ private:
     TPixelBox m_frontDamage;
     TPixelBox m_backDamage;
     TPixelBox m_changed;  // where the last composition changed the picture
-    // What the composed scene depends on besides the corners, the guide
-    // and the result: a change of any redraws it whole.
-    struct TSceneInputs {
-        std::array<TPoint, 4> frame{};
-        QRect area;
-        bool polyline = false;
-        bool vertices = false;
-        TColor window = 0;
-        QSize size;
-        friend bool operator==(const TSceneInputs&, const TSceneInputs&) = default;
-    };
-    TSceneInputs SceneInputs() const;
     // The composition from the kept result: m_back holds the last
     // composition whole (m_backComplete), drawn from these inputs and this
     // guide; the picture may differ from it only inside m_diverged.
