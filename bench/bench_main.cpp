@@ -34,12 +34,14 @@
 #include <xcb/xcb.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -339,16 +341,30 @@ void BM_DragRepaintFull(benchmark::State& state) { DragRepaint(state, false); }
 // The yardstick of the drag: the bytes of a 65,536-point file (655,360)
 // saved through the same protocol as the points file, a fresh temporary
 // beside it, one write and a rename over it, and nothing else.
-void BM_SaveFloor(benchmark::State& state) {
+// With `pause`, the saves come that far apart, outside the timing, as a
+// drag's repaints space them: the kernel's part of a save then costs about
+// twice what it costs back to back.
+void SaveFloor(benchmark::State& state, std::chrono::microseconds pause) {
     TResultList list;
     for (int32_t i = 0; i < PointCapacity; ++i) list.AppendPoint(100 + i % 400, 150 + i / 400 % 300);
     const std::string path = (Dir() / "floor_save.txt").string();
     list.SaveToFile(path);
     TAllocations allocations;
-    for (auto _ : state) allocations.Measure([&] { list.SaveToFile(path); });
+    for (auto _ : state) {
+        allocations.Measure([&] { list.SaveToFile(path); });
+        if (pause.count() > 0) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(pause);
+            state.ResumeTiming();
+        }
+    }
     Report(state, PointCapacity, allocations);
     state.counters["bytes"] = static_cast<double>(list.Text().size());
 }
+
+void BM_SaveFloor(benchmark::State& state) { SaveFloor(state, {}); }
+// At 60 repaints a second.
+void BM_SaveFloorPaced(benchmark::State& state) { SaveFloor(state, std::chrono::microseconds(16667)); }
 
 // One repaint of the real window on an X server, as a pointer move causes
 // it: the repaint request, the toolkit's paint of everything it covers (the
@@ -539,6 +555,12 @@ void RegisterAll(bool smoke) {
     }
     if (auto* r = benchmark::RegisterBenchmark("BM_SaveFloor", BM_SaveFloor)->Unit(benchmark::kMicrosecond); smoke)
         r->Iterations(1);
+    // Read its CPU time: the pauses are not timed, but the wall clock would
+    // count what stopping the timer costs. A fixed count, as the pauses
+    // make each iteration last 1/60 s.
+    benchmark::RegisterBenchmark("BM_SaveFloorPaced", BM_SaveFloorPaced)
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(smoke ? 1 : 120);
     auto* r = benchmark::RegisterBenchmark("BM_FindCorner", BM_FindCorner)
                   ->ArgName("corners")
                   ->Arg(PointCapacity)

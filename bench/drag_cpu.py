@@ -13,9 +13,10 @@ repaints by the points file's replacements (inotify) and divides the CPU
 time the program used during the drag by them.
 
 It then divides that by the CPU time of BM_SaveFloor (the save of the same
-655,360 bytes alone), run from BENCH (lumask_bench; by default the one in
-PROGRAM's build tree, bench/lumask_bench) right before and right after the
-drag in the same run, the median of both.
+655,360 bytes alone, back to back), run from BENCH (lumask_bench; by
+default the one in PROGRAM's build tree, bench/lumask_bench) right before
+and right after the drag in the same run, the median of both; and by that
+of BM_SaveFloorPaced, the same saves 1/60 s apart as the drag spaces them.
 """
 import ctypes
 import json
@@ -76,13 +77,17 @@ class Replacements:
 
 
 def save_floor_us(bench):
-    """The CPU times of BM_SaveFloor in five repetitions, in us."""
-    out = subprocess.run([bench, "--benchmark_filter=^BM_SaveFloor$", "--benchmark_repetitions=5",
+    """The CPU times of BM_SaveFloor and BM_SaveFloorPaced in five
+    repetitions each, in us, by name."""
+    out = subprocess.run([bench, "--benchmark_filter=^BM_SaveFloor", "--benchmark_repetitions=5",
                           "--benchmark_format=json"], check=True, capture_output=True, text=True,
                          env={**os.environ, "QT_QPA_PLATFORM": "offscreen"}).stdout
-    runs = [r for r in json.loads(out)["benchmarks"] if r.get("run_type") == "iteration"]
     scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
-    return [r["cpu_time"] * scale[r["time_unit"]] for r in runs]
+    times = {"BM_SaveFloor": [], "BM_SaveFloorPaced": []}
+    for r in json.loads(out)["benchmarks"]:
+        if r.get("run_type") == "iteration" and r["run_name"] in times:
+            times[r["run_name"]].append(r["cpu_time"] * scale[r["time_unit"]])
+    return times
 
 
 def main():
@@ -98,7 +103,7 @@ def main():
     if bench is None:
         guess = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(program))), "bench", "lumask_bench")
         bench = guess if os.path.exists(guess) else None
-    floors = save_floor_us(bench) if bench else []
+    floors = save_floor_us(bench) if bench else {}
     work = tempfile.mkdtemp(prefix="drag_cpu.")
     try:
         exe = os.path.join(work, "lumask2")
@@ -169,10 +174,12 @@ def main():
         print(f"{moves} moves at {rate:g}/s, {repaints} repaints, "
               f"CPU {1000 * (cpu1 - cpu0):.1f} ms in all, {per_repaint:.2f} ms per repaint")
         if bench:
-            floors += save_floor_us(bench)
-            floor = statistics.median(floors)
-            print(f"BM_SaveFloor CPU {floor:.1f} us (median of {len(floors)}, before and after the drag); "
-                  f"CPU per repaint / BM_SaveFloor {1000 * per_repaint / floor:.2f} (<= 2.5)")
+            for name, times in save_floor_us(bench).items():
+                floors[name] += times
+            for name, target in (("BM_SaveFloor", " (<= 2.5)"), ("BM_SaveFloorPaced", "")):
+                floor = statistics.median(floors[name])
+                print(f"{name} CPU {floor:.1f} us (median of {len(floors[name])}, before and after the drag); "
+                      f"CPU per repaint / {name} {1000 * per_repaint / floor:.2f}{target}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

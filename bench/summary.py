@@ -74,6 +74,7 @@ def main(path):
     drag_sizes = ["corners:4/passes:3", "corners:64/passes:3", "corners:64/passes:10", "corners:8192/passes:3",
                   "corners:65536/passes:0"]
     floor = us("BM_SaveFloor")
+    paced = median.get("BM_SaveFloorPaced")
     drags = [(s, us(f"BM_DragRepaint/{s}"), us(f"BM_DragRepaintFull/{s}")) for s in drag_sizes]
     if floor is not None and any(d is not None for _, d, _ in drags):
         print(f"\na corner dragged one cell, the whole repaint, against the save of the same 655,360 bytes alone"
@@ -85,6 +86,9 @@ def main(path):
             target = "  (<= 2.0)" if s == "corners:64/passes:10" else ""
             full_cells = f"{full:>12.1f}{full / floor:>14.3f}" if full is not None else f"{'-':>12}{'-':>14}"
             print(f"  {s:<24}{kept:>12.1f}{full_cells[:12]}{kept / floor:>14.3f}{full_cells[12:]}{target}")
+    if floor is not None and paced is not None:
+        scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[paced["time_unit"]]
+        print(f"  the same save 1/60 s apart, CPU: {paced['cpu_time'] * scale:.1f} us")
     allocs = {n: r["allocs"] for n, r in median.items()
               if "allocs" in r and n.startswith(("BM_Paint/", "BM_Refresh/", "BM_WindowRepaint/", "BM_DragRepaint/"))}
     if allocs:
