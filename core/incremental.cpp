@@ -7,6 +7,7 @@
 #include "checked.h"
 #include "polygon.h"
 #include "resultlist.h"
+#include "roundrun.h"
 #include "subdivide.h"
 
 namespace lumask {
@@ -16,9 +17,6 @@ namespace {
 bool IncrementalEnabled = true;
 
 bool Tame(const TPoint& p) { return p.X >= -TameLimit && p.X <= TameLimit && p.Y >= -TameLimit && p.Y <= TameLimit; }
-
-// RoundCoord for values that cannot be out of range: no test that can fail.
-int32_t RoundTame(double v) { return v > -0.5 && v < 0.5 ? 0 : static_cast<int32_t>(v + 0.5); }
 
 int32_t Wrap(int64_t i, int32_t count) {
     const int64_t r = i % count;
@@ -105,7 +103,7 @@ TIncrementalRefresh::TChange TIncrementalRefresh::Rebuild(TResultList& list) {
     for (int32_t i = 0; i < n; ++i) level[i] = {double(Corners[size_t(i)].X), double(Corners[size_t(i)].Y)};
     for (int32_t p = 0; p < m_run; ++p) CutLevel(p, 0, n << p);
     const TPointF* result = Level(m_run);
-    for (int32_t i = 0; i < m_count; ++i) m_points[size_t(i)] = {RoundTame(result[i].X), RoundTame(result[i].Y)};
+    RoundRun(result, m_points.data(), m_count);
     std::memcpy(NextPts.data(), result, sizeof(TPointF) * size_t(m_count));
     m_subdivisions = SubdivisionRuns();
     WorkCount = m_count;
@@ -181,10 +179,8 @@ TIncrementalRefresh::TChange TIncrementalRefresh::Update(TResultList& list, int3
                                   {0, std::max(start + length - m_count, 0)}};
     for (const auto& piece : pieces) {
         const int32_t a = piece[0], b = piece[1];
-        for (int32_t i = a; i < b; ++i) {
-            m_points[size_t(i)] = {RoundTame(result[i].X), RoundTame(result[i].Y)};
-            NextPts[size_t(i)] = result[i];
-        }
+        RoundRun(result + a, m_points.data() + a, b - a);
+        std::copy(result + a, result + b, NextPts.begin() + a);
         list.ReplacePoints(a, m_points.data() + a, b - a);
         m_curveBlocks.Update(m_points.data(), a, b);
     }

@@ -73,15 +73,22 @@ constexpr size_t LongestLine = 26;
 // window, two three-digit coordinates, is assembled in a register and
 // stored in one piece: formed byte by byte, a later copy's load would wait
 // for the small stores to drain.
+bool ThreeDigits(int32_t x, int32_t y) {
+    return std::endian::native == std::endian::little && static_cast<uint32_t>(x) - 100u < 900u &&
+           static_cast<uint32_t>(y) - 100u < 900u;
+}
+
+// "xxx, yyy" for two three-digit coordinates, in the eight bytes of a word.
+uint64_t ThreeDigitHead(int32_t x, int32_t y) {
+    uint32_t dx, dy;
+    std::memcpy(&dx, SmallNumbers.entry[x], 4);
+    std::memcpy(&dy, SmallNumbers.entry[y], 4);
+    return uint64_t(dx & 0xFFFFFF) | (uint64_t(',' | (' ' << 8)) << 24) | (uint64_t(dy & 0xFFFFFF) << 40);
+}
+
 char* FormatPointLine(char* p, int32_t x, int32_t y) {
-    if (std::endian::native == std::endian::little && static_cast<uint32_t>(x) - 100u < 900u &&
-        static_cast<uint32_t>(y) - 100u < 900u) {
-        uint32_t dx, dy;
-        std::memcpy(&dx, SmallNumbers.entry[x], 4);
-        std::memcpy(&dy, SmallNumbers.entry[y], 4);
-        // "xxx, yyy" in the first eight bytes, CR LF in the next two.
-        const uint64_t head = uint64_t(dx & 0xFFFFFF) | (uint64_t(',' | (' ' << 8)) << 24) |
-                              (uint64_t(dy & 0xFFFFFF) << 40);
+    if (ThreeDigits(x, y)) {
+        const uint64_t head = ThreeDigitHead(x, y);
         std::memcpy(p, &head, 8);
         std::memcpy(p + 8, "\r\n", 2);
         return p + 10;
@@ -141,6 +148,31 @@ void TResultList::AssignPoints(const TPoint* points, int32_t count) {
     m_indexed = true;
 }
 
+namespace {
+
+// The window's lines, two three-digit coordinates each, ten bytes a line,
+// over as many bytes: written straight over the text at `begin`, the lines
+// starting every ten bytes from there. Each line is one 16-byte store
+// whose last six bytes the next line overwrites, but for the last, which
+// must not reach past its own end.
+bool ReplaceFixedWidth(char* text, size_t begin, size_t length, const TPoint* points, int32_t count,
+                       uint32_t* starts) {
+    if (length != size_t(count) * 10) return false;
+    for (int32_t i = 0; i < count; ++i)
+        if (!ThreeDigits(points[i].X, points[i].Y)) return false;
+    constexpr uint64_t CrLf = '\r' | '\n' << 8;
+    char* p = text + begin;
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        const uint64_t line[2] = {ThreeDigitHead(points[i].X, points[i].Y), CrLf};
+        std::memcpy(p + size_t(i) * 10, line, 16);
+    }
+    FormatPointLine(p + size_t(count - 1) * 10, points[count - 1].X, points[count - 1].Y);
+    for (int32_t i = 0; i < count; ++i) starts[i] = static_cast<uint32_t>(begin + size_t(i) * 10);
+    return true;
+}
+
+}  // namespace
+
 void TResultList::ReplacePoints(int32_t first, const TPoint* points, int32_t count) {
     if (count == 0) return;
     CheckIndex(first, size_t(m_count));
@@ -149,6 +181,7 @@ void TResultList::ReplacePoints(int32_t first, const TPoint* points, int32_t cou
     const size_t begin = m_starts[size_t(first)];
     const size_t end = size_t(first) + size_t(count) < m_starts.size() ? m_starts[size_t(first) + size_t(count)]
                                                                          : m_text.size();
+    if (ReplaceFixedWidth(m_text.data(), begin, end - begin, points, count, m_starts.data() + first)) return;
     const size_t room = size_t(count) * LongestLine + 6;
     if (m_lines.size() < room) m_lines.resize(room);
     const size_t length =

@@ -2,7 +2,8 @@
 // The kept result against the refresh's rule: after every drag the list,
 // WorkCount, NextPts and the curve drawn from it are those of RefreshResult
 // run afresh, and every pixel in which the curve changed lies in the box
-// the update reports.
+// the update reports; and its rounding of a run of points, both ways,
+// against RoundCoord.
 #include "incremental.h"
 
 #include <cstring>
@@ -13,11 +14,13 @@
 #include <gtest/gtest.h>
 
 #include "canvas.h"
+#include "checked.h"
 #include "files.h"
 #include "polygon.h"
 #include "polygon_state.h"
 #include "refresh.h"
 #include "resultlist.h"
+#include "roundrun.h"
 
 using namespace lumask;
 
@@ -134,4 +137,36 @@ TEST_F(Kept, DeclinesCornersBeyondTheLimit) {
     }
     Corners[1] = {TameLimit, -TameLimit};
     EXPECT_EQ(kept.Update(list, 3).outcome, TIncrementalRefresh::TOutcome::Updated) << "the limit itself";
+}
+
+// Runs of any length (the vectorised form takes two points at a time) of
+// coordinates a pass gives: near the halves, where the double sum could
+// round up onto an integer, both signs of zero and of the halves, and up
+// to 2^30.
+TEST(RoundRun, BothFormsRoundAsRoundCoord) {
+    std::mt19937_64 rng(3);
+    const auto any = [&]() -> double {
+        const double base = double(int64_t(rng() % 2048) - 1024) + (rng() % 2 ? 0.5 : 0.0);
+        switch (rng() % 6) {
+            case 0: return std::nextafter(base, 1e9);
+            case 1: return std::nextafter(base, -1e9);
+            case 2: return base;
+            case 3: return (rng() % 2 ? -1.0 : 1.0) * std::ldexp(double(rng() % 1000000), -int(rng() % 60));
+            case 4: return (rng() % 2 ? -1.0 : 1.0) * (0x1p30 - double(rng() % 1000) / 8);
+            default: return rng() % 2 ? -0.0 : std::nextafter(0.5, 0.0);
+        }
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const int32_t n = round < 10 ? round : int32_t(rng() % 40);
+        std::vector<TPointF> from(size_t(n) + 1);
+        for (TPointF& p : from) p = {any(), any()};
+        std::vector<TPoint> plain(size_t(n) + 1, {7, 7}), fast(size_t(n) + 1, {7, 7});
+        RoundRunPlain(from.data(), plain.data(), n);
+        for (int32_t i = 0; i < n; ++i)
+            ASSERT_EQ(plain[size_t(i)], (TPoint{RoundCoord(from[size_t(i)].X), RoundCoord(from[size_t(i)].Y)}))
+                << std::hexfloat << from[size_t(i)].X << ", " << from[size_t(i)].Y;
+        if (!RoundRunVectorised(from.data(), fast.data(), n)) continue;
+        ASSERT_TRUE(fast == plain) << "round " << round << ", " << n << " points";
+        EXPECT_EQ(fast[size_t(n)], (TPoint{7, 7})) << "nothing past the run";
+    }
 }

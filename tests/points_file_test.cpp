@@ -59,6 +59,16 @@ TEST(PointLineFormatting, ReplacedRunsGiveTheTextOfAppendedLines) {
             default: return int32_t(100 + rng() % 900);  // the window's three digits
         }
     };
+    // Lines of 9 and 11 bytes replaced by two of 10: as many bytes, but
+    // the second line starts one byte later.
+    TResultList uneven;
+    const TPoint before[] = {{10, 100}, {100, 1000}, {5, 5}}, after[] = {{200, 300}, {400, 500}};
+    uneven.AssignPoints(before, 3);
+    uneven.ReplacePoints(0, after, 2);
+    EXPECT_EQ(uneven.Text(), "200, 300\r\n400, 500\r\n5, 5\r\n");
+    EXPECT_EQ(uneven.Line(1), "400, 500");
+    EXPECT_EQ(uneven.Line(2), "5, 5");
+
     std::vector<TPoint> points(300);
     for (TPoint& p : points) p = {any(), any()};
     TResultList list;
@@ -74,8 +84,8 @@ TEST(PointLineFormatting, ReplacedRunsGiveTheTextOfAppendedLines) {
         for (const TPoint& p : points) want.AppendPoint(p.X, p.Y);
         ASSERT_EQ(list.Text(), want.Text()) << "round " << round << ": lines " << first << " .. " << first + count;
         ASSERT_EQ(list.Count(), want.Count());
-        for (int32_t i : {0, first, first + count - 1, first + count, list.Count() - 1})
-            if (i >= 0 && i < list.Count()) ASSERT_EQ(list.Line(i), want.Line(i)) << "line " << i << ", round " << round;
+        for (int32_t i = 0; i < list.Count(); ++i)
+            ASSERT_EQ(list.Line(i), want.Line(i)) << "line " << i << ", round " << round;
     }
 }
 

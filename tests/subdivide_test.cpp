@@ -89,7 +89,9 @@ TEST_F(Subdivision, ResultInNextPtsAndThePassBeforeInWorkPts) {
         Run(triangle, passes);
         const std::vector<TPointF> work(WorkPts.begin(), WorkPts.begin() + int32_t(before.size()));
         EXPECT_TRUE(work == before) << passes << " passes";
-        if (passes == 0) EXPECT_TRUE(std::equal(before.begin(), before.end(), NextPts.begin())) << "no pass: both hold the corners";
+        if (passes == 0) {
+            EXPECT_TRUE(std::equal(before.begin(), before.end(), NextPts.begin())) << "no pass: both hold the corners";
+        }
     }
 }
 
