@@ -157,9 +157,17 @@ namespace {
 // must not reach past its own end.
 bool ReplaceFixedWidth(char* text, size_t begin, size_t length, const TPoint* points, int32_t count,
                        uint32_t* starts) {
-    if (length != size_t(count) * 10) return false;
-    for (int32_t i = 0; i < count; ++i)
-        if (!ThreeDigits(points[i].X, points[i].Y)) return false;
+    if (std::endian::native != std::endian::little || length != size_t(count) * 10) return false;
+    // Whether every coordinate has three digits, and whether the old lines
+    // were ten bytes each too, as a drag leaves them, so that their starts
+    // stay: one pass without a branch.
+    uint32_t wide = 0, moved = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        wide |= uint32_t(static_cast<uint32_t>(points[i].X) - 100u >= 900u) |
+                uint32_t(static_cast<uint32_t>(points[i].Y) - 100u >= 900u);
+        moved |= starts[i] ^ static_cast<uint32_t>(begin + size_t(i) * 10);
+    }
+    if (wide != 0) return false;
     constexpr uint64_t CrLf = '\r' | '\n' << 8;
     char* p = text + begin;
     for (int32_t i = 0; i + 1 < count; ++i) {
@@ -167,7 +175,8 @@ bool ReplaceFixedWidth(char* text, size_t begin, size_t length, const TPoint* po
         std::memcpy(p + size_t(i) * 10, line, 16);
     }
     FormatPointLine(p + size_t(count - 1) * 10, points[count - 1].X, points[count - 1].Y);
-    for (int32_t i = 0; i < count; ++i) starts[i] = static_cast<uint32_t>(begin + size_t(i) * 10);
+    if (moved != 0)
+        for (int32_t i = 0; i < count; ++i) starts[i] = static_cast<uint32_t>(begin + size_t(i) * 10);
     return true;
 }
 
