@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "checked.h"
 #include "polygon.h"
 #include "resultlist.h"
 #include "roundrun.h"
