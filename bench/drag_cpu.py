@@ -85,8 +85,9 @@ def save_floor_us(bench):
     scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
     times = {"BM_SaveFloor": [], "BM_SaveFloorPaced": []}
     for r in json.loads(out)["benchmarks"]:
-        if r.get("run_type") == "iteration" and r["run_name"] in times:
-            times[r["run_name"]].append(r["cpu_time"] * scale[r["time_unit"]])
+        name = r["run_name"].split("/")[0]
+        if r.get("run_type") == "iteration" and name in times:
+            times[name].append(r["cpu_time"] * scale[r["time_unit"]])
     return times
 
 
