@@ -396,31 +396,35 @@ void TfrmMain::Compose(const QRegion& shown) {
 void TfrmMain::ComposeWhole(const QRegion& shown) {
     // The kept result and composition no longer match the list and images.
     m_refresh.Invalidate();
-    m_backComplete = false;
     m_paintFromKept = false;
-    const TColor window = PrepareImages();
+    ReportSave(ComposeAll(shown, PrepareImages(), false));
+}
+
+QString TfrmMain::ComposeAll(const QRegion& shown, TColor window, bool keepBack) {
+    const TPixelBox before = m_backDamage;
     // Only what the image held besides the window colour needs clearing.
     m_canvas.FillBox(m_backDamage, window);
     m_canvas.ResetDamage();
     const QString saveError = PaintBack();
     m_backDamage = m_canvas.Damage();
+    ++m_composed;
     // A failed save is the refresh's last step: the scene is complete. The
     // picture takes only the part that goes on screen, so that it stays
     // what the window shows; what lies under the child windows never shows.
-    if (shown == m_sceneRegion || m_sceneRegion.subtracted(shown).isEmpty()) {
+    if (!keepBack && (shown == m_sceneRegion || m_sceneRegion.subtracted(shown).isEmpty())) {
         std::swap(m_front, m_back);
         std::swap(m_frontDamage, m_backDamage);
         // Until a paint has shown it: ComposeScene may compose twice.
         m_changed = m_changed.United(m_frontDamage.United(m_backDamage));
         m_diverged = {};
-    } else {
-        CopyPixelsWithin(m_back, m_front, shown, m_back.rect(), QPoint());
-        const QRect b = shown.boundingRect();
-        m_frontDamage = m_frontDamage.United({b.left(), b.top(), b.right() + 1, b.bottom() + 1});
-        m_present.Invalidate();
+        m_backComplete = false;  // it holds the picture before
+        return saveError;
     }
-    ++m_composed;
-    ReportSave(saveError);
+    // Where either picture holds anything but the window colour.
+    m_diverged = m_diverged.United(m_frontDamage.United(before).United(m_backDamage));
+    TakeComposition(shown);
+    m_backComplete = true;
+    return saveError;
 }
 
 QString TfrmMain::PaintBack() {
@@ -465,6 +469,8 @@ TfrmMain::TSceneInputs TfrmMain::SceneInputs() const {
 
 namespace {
 
+int64_t Area(const TPixelBox& b) { return b.Empty() ? 0 : int64_t(b.right - b.left) * (b.bottom - b.top); }
+
 // The pixels of a line of pen width 1 lie in the box of its ends.
 TPixelBox LineBox(TPoint a, TPoint b) {
     if (a == b) return {};
@@ -483,34 +489,38 @@ void TfrmMain::ComposeChanged(const QRegion& shown) {
     const TIncrementalRefresh::TChange change = m_refresh.Update(memoPoints, seNItera->Value());
     m_paintFromKept = change.outcome != TIncrementalRefresh::TOutcome::Declined;
     const TSceneInputs inputs = SceneInputs();
-    const bool whole = change.outcome != TIncrementalRefresh::TOutcome::Updated || !m_backComplete ||
-                       !(inputs == m_backInputs);
-    TPixelBox box{0, 0, width(), height()};
-    if (!whole) {
+    const bool redraw = change.outcome != TIncrementalRefresh::TOutcome::Updated || !(inputs == m_backInputs);
+    bool large = false;
+    TPixelBox box;
+    if (!redraw) {
         box = change.corners.United(change.curve);
         if (m_backGuide[0] != GuideFrom || m_backGuide[1] != GuideTo)
             box = box.United(LineBox(m_backGuide[0], m_backGuide[1])).United(LineBox(GuideFrom, GuideTo));
+        // A change over most of the scene (every change of a small polygon)
+        // costs less drawn whole, the two images then swapped rather than
+        // the box copied.
+        const TPixelBox image{0, 0, width(), height()};
+        const TPixelBox scene = m_backComplete ? m_backDamage : m_frontDamage;  // the last composition's
+        large = 2 * Area(box.Intersected(image)) > Area(box.United(scene).Intersected(image));
     }
-    const TPixelBox before = m_backDamage;
-    m_backComplete = false;
-    if (whole) {
-        m_canvas.FillBox(m_backDamage, window);
-        m_canvas.ResetDamage();
+    QString saveError;
+    if (redraw || large || !m_backComplete) {
+        // Drawn whole and kept where the next change is likely small again.
+        saveError = ComposeAll(shown, window, !large);
     } else {
+        m_backComplete = false;
         m_canvas.SetClip(box);
         m_canvas.FillBox(box, window);
+        saveError = PaintBack();
+        m_backDamage = m_backDamage.United(m_canvas.Damage());
+        m_backComplete = true;
+        m_diverged = m_diverged.United(box);
+        TakeComposition(shown);
+        ++m_composed;
     }
-    const QString saveError = PaintBack();
-    m_backDamage = whole ? m_canvas.Damage() : m_backDamage.United(m_canvas.Damage());
-    m_backComplete = true;
     m_backInputs = inputs;
     m_backGuide[0] = GuideFrom;
     m_backGuide[1] = GuideTo;
-    // Where the picture may differ from the composition now: where either
-    // holds anything but the window colour, or the changed box.
-    m_diverged = m_diverged.United(whole ? m_frontDamage.United(before).United(m_backDamage) : box);
-    TakeComposition(shown);
-    ++m_composed;
     ReportSave(saveError);
 }
 
@@ -519,7 +529,7 @@ void TfrmMain::TakeComposition(const QRegion& shown) {
     if (d.isEmpty()) return;
     if (shown == m_sceneRegion || m_sceneRegion.subtracted(shown).isEmpty()) {
         CopyPixelsWithin(m_back, m_front, m_back.rect(), d, QPoint());
-        m_frontDamage = m_frontDamage.United(m_diverged);
+        m_frontDamage = m_backDamage;  // the two are the same picture now
         m_changed = m_changed.United(m_diverged);
         m_diverged = {};
         return;

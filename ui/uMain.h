@@ -140,6 +140,10 @@ private:
     QString PaintBack();
     // The composition as the rule reads: the whole scene drawn afresh.
     void ComposeWhole(const QRegion& shown);
+    // Draws the whole scene into m_back afresh and makes it the picture:
+    // the images swapped where all of it goes on screen, unless `keepBack`,
+    // else copied where the two may differ. Returns what PaintBack does.
+    QString ComposeAll(const QRegion& shown, TColor window, bool keepBack);
     // The composition from the kept result: only what changed drawn again.
     void ComposeChanged(const QRegion& shown);
     // Makes the picture take the composition where they may differ, the
