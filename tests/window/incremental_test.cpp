@@ -248,3 +248,18 @@ TEST_F(Incremental, ADragRepaintsOnlyAroundTheCorner) {
     for (const QRect& r : spy.painted) area += r.width() * r.height();
     EXPECT_LT(area, 20000) << "a box round the corner and the labels and toggles, not the scene";
 }
+
+// A small polygon's every drag changes most of the scene, which is then
+// drawn whole with the images swapped: a run of them, with paints of a
+// label alone between, where only the label's part goes on screen.
+TEST_F(Incremental, DragsOfASmallPolygon) {
+    for (int step = 0; step < 12; ++step) {
+        Corners[0] = {Corners[0].X + (step % 4 < 2 ? 10 : -10), Corners[0].Y + 10 * (step % 3 - 1)};
+        if (step % 3 == 2) {
+            form->lblInfo1->SetCaption(QString("x: %1").arg(step));
+            FlushEvents();
+        }
+        RepaintAndCompare("drag " + std::to_string(step));
+    }
+    ASSERT_TRUE(ScreenShowsThePicture());
+}
