@@ -262,4 +262,22 @@ TEST_F(Incremental, DragsOfASmallPolygon) {
         RepaintAndCompare("drag " + std::to_string(step));
     }
     ASSERT_TRUE(ScreenShowsThePicture());
+
+    // A large change swaps the images: what comes after must not be drawn
+    // into the picture before, nor taken from it where the compute button
+    // drew.
+    std::vector<TPoint> ring;
+    for (int i = 0; i < 40; ++i) ring.push_back({300 + i % 7 * 20, 200 + i / 7 * 30});
+    SetCorners(ring);
+    RepaintAndCompare("a new polygon");
+    Corners[3] = {-200, 700};
+    RepaintAndCompare("a corner far off");
+    Corners[3] = {-190, 700};
+    RepaintAndCompare("the same corner a cell on");
+    Corners[3] = {-200, 700};
+    RepaintAndCompare("the corner back");
+    QTest::mouseClick(form->cmdLumask, Qt::LeftButton);
+    MirrorControls();
+    QTest::mouseClick(m_reference->cmdLumask, Qt::LeftButton);
+    RepaintAndCompare("the compute button, then a repaint");
 }
