@@ -313,19 +313,24 @@ void BM_Paint(benchmark::State& state) {
 // every 16 moves), and the window's composition of the scene, which runs
 // the refresh (subdivision, text, the file through the real save). With
 // `kept`, from the kept result; without, the full computation each time.
+// Corner 0 one grid cell on round the square, at the given step.
+void DragCornerZero(uint32_t step) {
+    const TPoint moves[4] = {{GridStep, 0}, {0, GridStep}, {-GridStep, 0}, {0, -GridStep}};
+    const TPoint d = moves[step / 4 % 4];
+    Corners[0] = {Corners[0].X + d.X, Corners[0].Y + d.Y};
+}
+
 void DragRepaint(benchmark::State& state, bool kept) {
     TfrmMain& form = Form();
     SetIncrementalRefresh(kept);
     PrepareForm(state);
     form.ComposeScene();  // the first of this size keeps its result
     const TPoint start = Corners[0];
-    const TPoint moves[4] = {{GridStep, 0}, {0, GridStep}, {-GridStep, 0}, {0, -GridStep}};
     TAllocations allocations;
     uint32_t step = 0;
     for (auto _ : state) {
-        const TPoint d = moves[step++ / 4 % 4];
         allocations.Measure([&] {
-            Corners[0] = {Corners[0].X + d.X, Corners[0].Y + d.Y};
+            DragCornerZero(step++);
             form.ComposeScene();
         });
         benchmark::DoNotOptimize(form.Picture().constBits());
@@ -407,22 +412,18 @@ void BM_WindowDrag(benchmark::State& state) {
         state.SkipWithError("needs an X server and QT_QPA_PLATFORM=xcb: scripts/bench.sh runs it under Xvfb");
         return;
     }
-    xcb_connection_t* x = x11->connection();
     TfrmMain& form = Form();
     PrepareForm(state);
-    Repaint(form, x);
+    Repaint(form, x11->connection());
     const TPoint start = Corners[0];
-    const TPoint moves[4] = {{GridStep, 0}, {0, GridStep}, {-GridStep, 0}, {0, -GridStep}};
     const int paints = form.ComposedPaints();
     TAllocations allocations;
     uint32_t step = 0;
-    for (auto _ : state) {
-        const TPoint d = moves[step++ / 4 % 4];
+    for (auto _ : state)
         allocations.Measure([&] {
-            Corners[0] = {Corners[0].X + d.X, Corners[0].Y + d.Y};
-            Repaint(form, x);
+            DragCornerZero(step++);
+            Repaint(form, x11->connection());
         });
-    }
     if (form.ComposedPaints() - paints != state.iterations()) state.SkipWithError("a repaint did not paint");
     Corners[0] = start;
     Report(state, WorkCount, allocations);
