@@ -7,7 +7,10 @@
 // corners.
 //
 // Sizes (corners/passes): 4/3 is the start-up frame (32 points); 64/10 and
-// 8192/3 both give the buffers' full 65,536 points, circles on.
+// 8192/3 both give the buffers' full 65,536 points, circles on. The drag
+// repaint runs at those and at 64/3 and 65536/0 too, for how its cost grows
+// with points and with corners; its yardstick is the save of the same
+// bytes alone.
 //
 //   --smoke   run every benchmark for exactly one iteration (the CTest
 //             smoke run). With --benchmark_min_time=0 Google Benchmark
@@ -31,12 +34,15 @@
 #include <xcb/xcb.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "alloc_count.h"
@@ -45,6 +51,7 @@
 #include "drawing_area.h"
 #include "errorbox.h"
 #include "files.h"
+#include "incremental.h"
 #include "flush_events.h"
 #include "picking.h"
 #include "polygon.h"
@@ -281,8 +288,11 @@ void PrepareForm(benchmark::State& state) {
     QCoreApplication::processEvents();
 }
 
+// The whole composition, as the rule reads: the repaint from the kept
+// result is off, so that every iteration composes the scene afresh.
 void BM_Paint(benchmark::State& state) {
     TfrmMain& form = Form();
+    SetIncrementalRefresh(false);
     // Setting the polygon and the pass count runs the paint that the
     // requests ask for: the first of this size, which grows the list's
     // storage (the images were made by the window's first paint).
@@ -293,9 +303,73 @@ void BM_Paint(benchmark::State& state) {
         allocations.Measure([&] { form.ComposeScene(); });
         benchmark::DoNotOptimize(form.Picture().constBits());
     }
+    SetIncrementalRefresh(true);
     Report(state, WorkCount, allocations);
     state.counters["first_allocs"] = static_cast<double>(first.total);
 }
+
+// A corner dragged, as the window repaints for it: corner 0 moved one grid
+// cell per iteration round a square four cells a side (back where it began
+// every 16 moves), and the window's composition of the scene, which runs
+// the refresh (subdivision, text, the file through the real save). With
+// `kept`, from the kept result; without, the full computation each time.
+// Corner 0 one grid cell on round the square, at the given step.
+void DragCornerZero(uint32_t step) {
+    const TPoint moves[4] = {{GridStep, 0}, {0, GridStep}, {-GridStep, 0}, {0, -GridStep}};
+    const TPoint d = moves[step / 4 % 4];
+    Corners[0] = {Corners[0].X + d.X, Corners[0].Y + d.Y};
+}
+
+void DragRepaint(benchmark::State& state, bool kept) {
+    TfrmMain& form = Form();
+    SetIncrementalRefresh(kept);
+    PrepareForm(state);
+    form.ComposeScene();  // the first of this size keeps its result
+    const TPoint start = Corners[0];
+    TAllocations allocations;
+    uint32_t step = 0;
+    for (auto _ : state) {
+        allocations.Measure([&] {
+            DragCornerZero(step++);
+            form.ComposeScene();
+        });
+        benchmark::DoNotOptimize(form.Picture().constBits());
+    }
+    Corners[0] = start;
+    SetIncrementalRefresh(true);
+    Report(state, WorkCount, allocations);
+}
+
+void BM_DragRepaint(benchmark::State& state) { DragRepaint(state, true); }
+void BM_DragRepaintFull(benchmark::State& state) { DragRepaint(state, false); }
+
+// The yardstick of the drag: the bytes of a 65,536-point file (655,360)
+// saved through the same protocol as the points file, a fresh temporary
+// beside it, one write and a rename over it, and nothing else.
+// With `pause`, the saves come that far apart, outside the timing, as a
+// drag's repaints space them: the kernel's part of a save then costs about
+// twice what it costs back to back.
+void SaveFloor(benchmark::State& state, std::chrono::microseconds pause) {
+    TResultList list;
+    for (int32_t i = 0; i < PointCapacity; ++i) list.AppendPoint(100 + i % 400, 150 + i / 400 % 300);
+    const std::string path = (Dir() / "floor_save.txt").string();
+    list.SaveToFile(path);
+    TAllocations allocations;
+    for (auto _ : state) {
+        allocations.Measure([&] { list.SaveToFile(path); });
+        if (pause.count() > 0) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(pause);
+            state.ResumeTiming();
+        }
+    }
+    Report(state, PointCapacity, allocations);
+    state.counters["bytes"] = static_cast<double>(list.Text().size());
+}
+
+void BM_SaveFloor(benchmark::State& state) { SaveFloor(state, {}); }
+// At 60 repaints a second.
+void BM_SaveFloorPaced(benchmark::State& state) { SaveFloor(state, std::chrono::microseconds(16667)); }
 
 // One repaint of the real window on an X server, as a pointer move causes
 // it: the repaint request, the toolkit's paint of everything it covers (the
@@ -329,6 +403,32 @@ void BM_WindowRepaint(benchmark::State& state) {
     if (form.ComposedPaints() - paints != state.iterations()) state.SkipWithError("a repaint did not paint");
     Report(state, WorkCount, allocations);
     state.counters["first_allocs"] = static_cast<double>(first.total);
+}
+
+// The drag of BM_DragRepaint through the real window on an X server: each
+// move's repaint request, the toolkit's paint of what it covers into its
+// backing store, the flush, and a round trip.
+void BM_WindowDrag(benchmark::State& state) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) {
+        state.SkipWithError("needs an X server and QT_QPA_PLATFORM=xcb: scripts/bench.sh runs it under Xvfb");
+        return;
+    }
+    TfrmMain& form = Form();
+    PrepareForm(state);
+    Repaint(form, x11->connection());
+    const TPoint start = Corners[0];
+    const int paints = form.ComposedPaints();
+    TAllocations allocations;
+    uint32_t step = 0;
+    for (auto _ : state)
+        allocations.Measure([&] {
+            DragCornerZero(step++);
+            Repaint(form, x11->connection());
+        });
+    if (form.ComposedPaints() - paints != state.iterations()) state.SkipWithError("a repaint did not paint");
+    Corners[0] = start;
+    Report(state, WorkCount, allocations);
 }
 
 // The same scene drawn the way a straightforward Qt build would: QPainter's
@@ -443,6 +543,27 @@ void RegisterAll(bool smoke) {
                       ->Unit(benchmark::kMicrosecond);
         if (smoke) r->Iterations(1);
     }
+    for (const auto& b : {std::pair<const char*, Fn>{"BM_DragRepaint", BM_DragRepaint},
+                          std::pair<const char*, Fn>{"BM_DragRepaintFull", BM_DragRepaintFull},
+                          std::pair<const char*, Fn>{"BM_WindowDrag", BM_WindowDrag}}) {
+        auto* r = benchmark::RegisterBenchmark(b.first, b.second)
+                      ->ArgNames({"corners", "passes"})
+                      ->Args({4, 3})
+                      ->Args({64, 3})
+                      ->Args({64, 10})
+                      ->Args({8192, 3})
+                      ->Args({65536, 0})
+                      ->Unit(benchmark::kMicrosecond);
+        if (smoke) r->Iterations(1);
+    }
+    if (auto* r = benchmark::RegisterBenchmark("BM_SaveFloor", BM_SaveFloor)->Unit(benchmark::kMicrosecond); smoke)
+        r->Iterations(1);
+    // Read its CPU time: the pauses are not timed, but the wall clock would
+    // count what stopping the timer costs. A fixed count, as the pauses
+    // make each iteration last 1/60 s.
+    benchmark::RegisterBenchmark("BM_SaveFloorPaced", BM_SaveFloorPaced)
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(smoke ? 1 : 120);
     auto* r = benchmark::RegisterBenchmark("BM_FindCorner", BM_FindCorner)
                   ->ArgName("corners")
                   ->Arg(PointCapacity)

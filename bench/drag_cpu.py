@@ -3,7 +3,7 @@
 """The real program's CPU time per repaint while a user drags a corner of a
 64-corner polygon at 10 passes (65,536 curve points), measured from outside.
 
-    bench/with_xvfb.sh python3 bench/drag_cpu.py PROGRAM [MOVES] [RATE]
+    bench/with_xvfb.sh python3 bench/drag_cpu.py PROGRAM [MOVES] [RATE] [--floor BENCH]
 
 Runs PROGRAM (the built lumask2) from a scratch directory on the X display
 of the environment, draws the polygon with xdotool, types 10 into the
@@ -11,11 +11,19 @@ iterations field, then drags corner 0 back and forth across grid cells,
 MOVES pointer moves (300) at RATE moves per second (60). It counts the
 repaints by the points file's replacements (inotify) and divides the CPU
 time the program used during the drag by them.
+
+It then divides that by the CPU time of BM_SaveFloor (the save of the same
+655,360 bytes alone, back to back), run from BENCH (lumask_bench; by
+default the one in PROGRAM's build tree, bench/lumask_bench) right before
+and right after the drag in the same run, the median of both; and by that
+of BM_SaveFloorPaced, the same saves 1/60 s apart as the drag spaces them.
 """
 import ctypes
+import json
 import math
 import os
 import shutil
+import statistics
 import struct
 import subprocess
 import sys
@@ -68,10 +76,35 @@ class Replacements:
                 off += 16 + length
 
 
+def save_floor_us(bench):
+    """The CPU times of BM_SaveFloor and BM_SaveFloorPaced in five
+    repetitions each, in us, by name."""
+    out = subprocess.run([bench, "--benchmark_filter=^BM_SaveFloor", "--benchmark_repetitions=5",
+                          "--benchmark_format=json"], check=True, capture_output=True, text=True,
+                         env={**os.environ, "QT_QPA_PLATFORM": "offscreen"}).stdout
+    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+    times = {"BM_SaveFloor": [], "BM_SaveFloorPaced": []}
+    for r in json.loads(out)["benchmarks"]:
+        name = r["run_name"].split("/")[0]
+        if r.get("run_type") == "iteration" and name in times:
+            times[name].append(r["cpu_time"] * scale[r["time_unit"]])
+    return times
+
+
 def main():
-    program = sys.argv[1]
-    moves = int(sys.argv[2]) if len(sys.argv) > 2 else 300
-    rate = float(sys.argv[3]) if len(sys.argv) > 3 else 60.0
+    args = sys.argv[1:]
+    bench = None
+    if "--floor" in args:
+        at = args.index("--floor")
+        bench = args[at + 1]
+        del args[at:at + 2]
+    program = args[0]
+    moves = int(args[1]) if len(args) > 1 else 300
+    rate = float(args[2]) if len(args) > 2 else 60.0
+    if bench is None:
+        guess = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(program))), "bench", "lumask_bench")
+        bench = guess if os.path.exists(guess) else None
+    floors = save_floor_us(bench) if bench else {}
     work = tempfile.mkdtemp(prefix="drag_cpu.")
     try:
         exe = os.path.join(work, "lumask2")
@@ -138,8 +171,16 @@ def main():
         subprocess.run(["xdotool", "key", "--window", wid, "alt+F4"])
         time.sleep(0.5); app.terminate()
         app.wait()
+        per_repaint = 1000 * (cpu1 - cpu0) / max(1, repaints)
         print(f"{moves} moves at {rate:g}/s, {repaints} repaints, "
-              f"CPU {1000 * (cpu1 - cpu0):.1f} ms in all, {1000 * (cpu1 - cpu0) / max(1, repaints):.2f} ms per repaint")
+              f"CPU {1000 * (cpu1 - cpu0):.1f} ms in all, {per_repaint:.2f} ms per repaint")
+        if bench:
+            for name, times in save_floor_us(bench).items():
+                floors[name] += times
+            for name, target in (("BM_SaveFloor", " (<= 2.5)"), ("BM_SaveFloorPaced", "")):
+                floor = statistics.median(floors[name])
+                print(f"{name} CPU {floor:.1f} us (median of {len(floors[name])}, before and after the drag); "
+                      f"CPU per repaint / {name} {1000 * per_repaint / floor:.2f}{target}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

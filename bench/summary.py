@@ -82,8 +82,28 @@ def main(path):
            "BM_WindowRepaint", "BM_Paint", 1.5)
     ratios("lumask-smooth's work (read, smooth, format, save) against the refresh",
            "BM_SmoothCommand", "BM_Refresh", 1.5)
+    drag_sizes = ["corners:4/passes:3", "corners:64/passes:3", "corners:64/passes:10", "corners:8192/passes:3",
+                  "corners:65536/passes:0"]
+    floor = us("BM_SaveFloor")
+    paced = next((r for n, r in median.items() if n.startswith("BM_SaveFloorPaced")), None)
+    columns = ["BM_DragRepaint", "BM_DragRepaintFull", "BM_WindowDrag"]
+    if floor is not None and any(us(f"BM_DragRepaint/{s}") is not None for s in drag_sizes):
+        print(f"\na corner dragged one cell, the whole repaint, against the save of the same 655,360 bytes alone"
+              f" (BM_SaveFloor {floor:.1f} us); us and / BM_SaveFloor (wall)")
+        print(f"  {'':<24}" + "".join(f"{c:>30}" for c in columns))
+        for s in drag_sizes:
+            cells = []
+            for c in columns:
+                t = us(f"{c}/{s}")
+                cells.append(f"{'-':>30}" if t is None else f"{t:>18.1f}{t / floor:>12.3f}")
+            target = "  (BM_DragRepaint <= 2.0)" if s == "corners:64/passes:10" else ""
+            print(f"  {s:<24}" + "".join(cells) + target)
+        if paced is not None:
+            scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[paced["time_unit"]]
+            print(f"  the same save 1/60 s apart (BM_SaveFloorPaced), CPU: {paced['cpu_time'] * scale:.1f} us")
     allocs = {n: r["allocs"] for n, r in median.items()
-              if "allocs" in r and n.startswith(("BM_Paint/", "BM_Refresh/", "BM_WindowRepaint/"))}
+              if "allocs" in r and n.startswith(("BM_Paint/", "BM_Refresh/", "BM_WindowRepaint/", "BM_DragRepaint/",
+                                                         "BM_WindowDrag/"))}
     if allocs:
         print("\nallocations per paint / refresh / repaint after the first:",
               ", ".join(f"{n} {a:g}" for n, a in sorted(allocs.items())))

@@ -24,20 +24,27 @@ TRange Intersect(TRange a, TRange b) {
     return {std::max(a.first, b.first), std::min(a.last, b.last)};
 }
 
-// The buffer as plain numbers, so that every range below is computed in
-// 64 bits and never wraps.
+// The buffer and its clip box (columns left .. right-1, rows top ..
+// bottom-1) as plain numbers, so that every range below is computed in 64
+// bits and never wraps.
 struct TView {
     uint32_t* bits;
-    int64_t width;
-    int64_t height;
     int64_t stride;
+    int64_t left;
+    int64_t top;
+    int64_t right;
+    int64_t bottom;
+
+    TView(const TCanvas& c)
+        : bits(c.Bits()), stride(c.Stride()), left(c.Clip().left), top(c.Clip().top), right(c.Clip().right),
+          bottom(c.Clip().bottom) {}
 
     uint32_t* At(int64_t x, int64_t y) const { return bits + y * stride + x; }
-    // Fills columns x0..x1 of row y, the row being inside the buffer; the
+    // Fills columns x0..x1 of row y, the row being inside the clip; the
     // columns are clipped here, once per span.
     void Span(int64_t y, int64_t x0, int64_t x1, TColor c) const {
-        x0 = std::max<int64_t>(x0, 0);
-        x1 = std::min<int64_t>(x1, width - 1);
+        x0 = std::max<int64_t>(x0, left);
+        x1 = std::min<int64_t>(x1, right - 1);
         if (x0 <= x1) std::fill_n(At(x0, y), x1 - x0 + 1, c);
     }
 };
@@ -147,14 +154,15 @@ void LineRows(const TView& v, const TSteps& s, bool xMajor, int penWidth, TColor
     const auto xAt = [&](int64_t i) { return xMajor ? s.Major(i) : s.Minor(i); };
     const auto yAt = [&](int64_t i) { return xMajor ? s.Minor(i) : s.Major(i); };
 
-    // A stamp around (x, y) touches the buffer when x lies in
-    // -after .. width-1+before, and likewise y.
-    const TRange seen = Intersect(xIn(-after, v.width - 1 + before), yIn(-after, v.height - 1 + before));
+    // A stamp around (x, y) touches the clip when x lies in
+    // left-after .. right-1+before, and likewise y.
+    const TRange seen =
+        Intersect(xIn(v.left - after, v.right - 1 + before), yIn(v.top - after, v.bottom - 1 + before));
     if (seen.Empty()) return;
     const int64_t y0 = yAt(seen.first);
     const int64_t y1 = yAt(seen.last);
-    const int64_t rowFirst = std::max<int64_t>(std::min(y0, y1) - before, 0);
-    const int64_t rowLast = std::min<int64_t>(std::max(y0, y1) + after, v.height - 1);
+    const int64_t rowFirst = std::max<int64_t>(std::min(y0, y1) - before, v.top);
+    const int64_t rowLast = std::min<int64_t>(std::max(y0, y1) + after, v.bottom - 1);
     for (int64_t row = rowFirst; row <= rowLast; ++row) {
         // Stamps around rows row-after .. row+before cover this row.
         const TRange steps = Intersect(yIn(row - after, row + before), seen);
@@ -226,6 +234,14 @@ void TCanvas::Attach(uint32_t* bits, int width, int height, int stridePixels) {
     m_width = empty ? 0 : width;
     m_height = empty ? 0 : height;
     m_stride = stridePixels;
+    ClearClip();
+}
+
+void TCanvas::SetClip(TPixelBox box) { m_clip = box.Intersected({0, 0, m_width, m_height}); }
+
+TPixelBox TPixelBox::Intersected(const TPixelBox& b) const {
+    const TPixelBox r{std::max(left, b.left), std::max(top, b.top), std::min(right, b.right), std::min(bottom, b.bottom)};
+    return r.Empty() ? TPixelBox{} : r;
 }
 
 TPixelBox TPixelBox::United(const TPixelBox& b) const {
@@ -234,14 +250,11 @@ TPixelBox TPixelBox::United(const TPixelBox& b) const {
     return {std::min(left, b.left), std::min(top, b.top), std::max(right, b.right), std::max(bottom, b.bottom)};
 }
 
-void TCanvas::Fill(TColor c) {
-    for (int y = 0; y < m_height; ++y) std::fill_n(m_bits + int64_t(y) * m_stride, m_width, c);
-    if (m_width > 0 && m_height > 0) Damaged(0, 0, m_width - 1, m_height - 1);
-}
+void TCanvas::Fill(TColor c) { FillBox(m_clip, c); }
 
 void TCanvas::FillBox(TPixelBox box, TColor c) {
-    const int64_t x0 = std::max<int64_t>(box.left, 0), x1 = std::min<int64_t>(box.right, m_width);
-    const int64_t y0 = std::max<int64_t>(box.top, 0), y1 = std::min<int64_t>(box.bottom, m_height);
+    const int64_t x0 = std::max(box.left, m_clip.left), x1 = std::min(box.right, m_clip.right);
+    const int64_t y0 = std::max(box.top, m_clip.top), y1 = std::min(box.bottom, m_clip.bottom);
     if (x0 >= x1 || y0 >= y1) return;
     for (int64_t y = y0; y < y1; ++y) std::fill_n(m_bits + y * m_stride + x0, x1 - x0, c);
     Damaged(x0, y0, x1 - 1, y1 - 1);
@@ -262,22 +275,23 @@ namespace {
                             : TSteps{dy * sy, dx * sx, from.Y, from.X, sy, sx};
 
     // The clip test, once per line: the box of both end points, grown by
-    // the stamp, inside the buffer means every stamp is.
+    // the stamp, inside the clip means every stamp is.
     const int64_t before = PenBefore(penWidth);
     const int64_t after = PenAfter(penWidth);
+    const TPixelBox clip = c.Clip();
     // Every stamp lies in the box of both end points grown by the stamp.
-    const int64_t boxX0 = std::max<int64_t>(std::min<int64_t>(from.X, x) - before, 0);
-    const int64_t boxY0 = std::max<int64_t>(std::min<int64_t>(from.Y, y) - before, 0);
-    const int64_t boxX1 = std::min<int64_t>(std::max<int64_t>(from.X, x) + after, c.Width() - 1);
-    const int64_t boxY1 = std::min<int64_t>(std::max<int64_t>(from.Y, y) + after, c.Height() - 1);
+    const int64_t boxX0 = std::max<int64_t>(std::min<int64_t>(from.X, x) - before, clip.left);
+    const int64_t boxY0 = std::max<int64_t>(std::min<int64_t>(from.Y, y) - before, clip.top);
+    const int64_t boxX1 = std::min<int64_t>(std::max<int64_t>(from.X, x) + after, clip.right - 1);
+    const int64_t boxY1 = std::min<int64_t>(std::max<int64_t>(from.Y, y) + after, clip.bottom - 1);
     if (boxX0 > boxX1 || boxY0 > boxY1) return;
     c.Damaged(boxX0, boxY0, boxX1, boxY1);
-    const bool inside = penWidth <= 2 && std::min<int64_t>(from.X, x) - before >= 0 &&
-                        std::min<int64_t>(from.Y, y) - before >= 0 &&
-                        std::max<int64_t>(from.X, x) + after < c.Width() &&
-                        std::max<int64_t>(from.Y, y) + after < c.Height();
+    const bool inside = penWidth <= 2 && std::min<int64_t>(from.X, x) - before >= clip.left &&
+                        std::min<int64_t>(from.Y, y) - before >= clip.top &&
+                        std::max<int64_t>(from.X, x) + after < clip.right &&
+                        std::max<int64_t>(from.Y, y) + after < clip.bottom;
     if (!inside) {
-        LineRows({c.Bits(), c.Width(), c.Height(), c.Stride()}, s, xMajor, penWidth, c.PenColor());
+        LineRows(TView(c), s, xMajor, penWidth, c.PenColor());
         return;
     }
     const ptrdiff_t stride = c.Stride();
@@ -305,8 +319,8 @@ void TCanvas::LineTo(int32_t x, int32_t y) {
     // short, so they skip the set-up of the general case when the stamp
     // lies inside. For w <= 2, PenBefore(w) is 0 and PenAfter(w) is w - 1.
     const int32_t after = m_penWidth - 1;
-    if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 && after <= 1 && from.X >= 0 && from.Y >= 0 &&
-        int64_t(from.X) + after < m_width && int64_t(from.Y) + after < m_height) {
+    if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 && after <= 1 && from.X >= m_clip.left &&
+        from.Y >= m_clip.top && int64_t(from.X) + after < m_clip.right && int64_t(from.Y) + after < m_clip.bottom) {
         const TColor c = m_penColor;
         const int64_t stride = m_stride;
         uint32_t* p = m_bits + int64_t(from.Y) * stride + from.X;
@@ -325,12 +339,12 @@ void TCanvas::LineTo(int32_t x, int32_t y) {
 void TCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     int64_t l = left, t = top, r = right, b = bottom;
     if (m_width == 0 || !Normalise(l, t, r, b)) return;
-    const TView v{m_bits, m_width, m_height, m_stride};
+    const TView v(*this);
     // Clipped box; the spans below are clipped once and reused for every row.
-    const int64_t x0 = std::max<int64_t>(l, 0);
-    const int64_t x1 = std::min<int64_t>(r - 1, v.width - 1);
-    const int64_t y0 = std::max<int64_t>(t, 0);
-    const int64_t y1 = std::min<int64_t>(b - 1, v.height - 1);
+    const int64_t x0 = std::max<int64_t>(l, v.left);
+    const int64_t x1 = std::min<int64_t>(r - 1, v.right - 1);
+    const int64_t y0 = std::max<int64_t>(t, v.top);
+    const int64_t y1 = std::min<int64_t>(b - 1, v.bottom - 1);
     if (x0 > x1 || y0 > y1) return;
     Damaged(x0, y0, x1, y1);
 
@@ -365,12 +379,12 @@ namespace {
 [[gnu::noinline]] void EllipseGeneral(TCanvas& c, int32_t left, int32_t top, int32_t right, int32_t bottom) {
     int64_t l = left, t = top, r = right, b = bottom;
     if (c.Width() == 0 || !Normalise(l, t, r, b)) return;
-    const TView v{c.Bits(), c.Width(), c.Height(), c.Stride()};
+    const TView v(c);
 
-    const int64_t y0 = std::max<int64_t>(t, 0);
-    const int64_t y1 = std::min<int64_t>(b - 1, v.height - 1);
-    if (y0 > y1 || l >= v.width || r <= 0) return;
-    c.Damaged(std::max<int64_t>(l, 0), y0, std::min<int64_t>(r - 1, v.width - 1), y1);
+    const int64_t y0 = std::max<int64_t>(t, v.top);
+    const int64_t y1 = std::min<int64_t>(b - 1, v.bottom - 1);
+    if (y0 > y1 || l >= v.right || r <= v.left) return;
+    c.Damaged(std::max<int64_t>(l, v.left), y0, std::min<int64_t>(r - 1, v.right - 1), y1);
     const TEllipse e{l, t, uint64_t(r - l), uint64_t(b - t)};
     // The pen covers the inside pixels that have an outside pixel within w
     // steps left, right, up or down (for w = 1: an outside 4-neighbour); the
@@ -403,8 +417,8 @@ void TCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) 
     //     #oo#
     //     #oo#
     //     .##.
-    if (int64_t(right) - left == 4 && int64_t(bottom) - top == 4 && m_penWidth == 1 && left >= 0 && top >= 0 &&
-        right <= m_width && bottom <= m_height) {
+    if (int64_t(right) - left == 4 && int64_t(bottom) - top == 4 && m_penWidth == 1 && left >= m_clip.left &&
+        top >= m_clip.top && right <= m_clip.right && bottom <= m_clip.bottom) {
         const TColor pen = m_penColor;
         const TColor brush = m_brushColor;
         const int64_t stride = m_stride;

@@ -35,6 +35,11 @@
 //
 // Pen, brush and current position persist across calls and across Attach.
 //
+// A clip box narrows where the canvas draws: every operation then writes
+// exactly the pixels it would write without it that lie inside the box,
+// and no others, so a part of a picture can be drawn again alone by
+// drawing, clipped to that part, every shape that crosses it, in order.
+//
 // The canvas also keeps its damage: a box holding every pixel written since
 // ResetDamage (it may hold more). A picture that is drawn again and again
 // need only clear what it drew the last time, and only that part of it
@@ -71,6 +76,11 @@ struct TPixelBox {
     bool Empty() const { return left >= right || top >= bottom; }
     // The smallest box holding both.
     TPixelBox United(const TPixelBox& b) const;
+    // The pixels in both (empty if none).
+    TPixelBox Intersected(const TPixelBox& b) const;
+    bool Intersects(const TPixelBox& b) const {
+        return left < b.right && b.left < right && top < b.bottom && b.top < bottom && !Empty() && !b.Empty();
+    }
     friend bool operator==(const TPixelBox&, const TPixelBox&) = default;
 };
 
@@ -89,6 +99,13 @@ public:
     uint32_t* Bits() const { return m_bits; }
     int Stride() const { return m_stride; }
 
+    // Draws only inside `box` (within the buffer) until the clip is cleared;
+    // Attach clears it.
+    void SetClip(TPixelBox box);
+    void ClearClip() { m_clip = {0, 0, m_width, m_height}; }
+    TPixelBox Clip() const { return m_clip; }
+    bool Clipped() const { return !(m_clip == TPixelBox{0, 0, m_width, m_height}); }
+
     void SetPenColor(TColor c) { m_penColor = c; }
     void SetPenWidth(int w) { m_penWidth = w < 1 ? 1 : w; }
     void SetBrushColor(TColor c) { m_brushColor = c; }
@@ -102,7 +119,7 @@ public:
     void Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void SetPixel(int32_t x, int32_t y, TColor c) {
-        if (x >= 0 && y >= 0 && x < m_width && y < m_height) {
+        if (x >= m_clip.left && y >= m_clip.top && x < m_clip.right && y < m_clip.bottom) {
             m_bits[static_cast<int64_t>(y) * m_stride + x] = c;
             Damaged(x, y, x, y);
         }
@@ -113,13 +130,14 @@ public:
             return m_bits[static_cast<int64_t>(y) * m_stride + x];
         return 0;
     }
+    // Fills the clip box with c; uses and changes no drawing state.
     void Fill(TColor c);
     // Fills the box, clipped, with c; uses and changes no drawing state.
     void FillBox(TPixelBox box, TColor c);
 
     TPixelBox Damage() const { return m_damage; }
     void ResetDamage() { m_damage = {}; }
-    // Adds the pixels x0 .. x1, y0 .. y1 (inside the buffer) to the damage.
+    // Adds the pixels x0 .. x1, y0 .. y1 (inside the clip) to the damage.
     void Damaged(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
         if (m_damage.Empty()) {
             m_damage = {int32_t(x0), int32_t(y0), int32_t(x1 + 1), int32_t(y1 + 1)};
@@ -140,6 +158,7 @@ private:
     int m_penWidth = 1;
     TColor m_brushColor = clWhite;
     TPoint m_pos;
+    TPixelBox m_clip;  // inside the buffer
     TPixelBox m_damage;
 };
 

@@ -67,34 +67,48 @@ void AppendFixed(std::string& text, const char* buf) {
     text.append(buf, N);
 }
 
+// The longest line, "-2147483648, -2147483648\r\n".
+constexpr size_t LongestLine = 26;
+
+// Writes the line "x, y" and its CR LF at p, which has room for
+// LongestLine + 6 characters, and returns its end. The common line of the
+// window, two three-digit coordinates, is assembled in a register and
+// stored in one piece: formed byte by byte, a later copy's load would wait
+// for the small stores to drain.
+bool ThreeDigits(int32_t x, int32_t y) {
+    return std::endian::native == std::endian::little && static_cast<uint32_t>(x) - 100u < 900u &&
+           static_cast<uint32_t>(y) - 100u < 900u;
+}
+
+// "xxx, yyy" for two three-digit coordinates, in the eight bytes of a word.
+uint64_t ThreeDigitHead(int32_t x, int32_t y) {
+    uint32_t dx, dy;
+    std::memcpy(&dx, SmallNumbers.entry[x], 4);
+    std::memcpy(&dy, SmallNumbers.entry[y], 4);
+    return uint64_t(dx & 0xFFFFFF) | (uint64_t(',' | (' ' << 8)) << 24) | (uint64_t(dy & 0xFFFFFF) << 40);
+}
+
+char* FormatPointLine(char* p, int32_t x, int32_t y) {
+    if (ThreeDigits(x, y)) {
+        const uint64_t head = ThreeDigitHead(x, y);
+        std::memcpy(p, &head, 8);
+        std::memcpy(p + 8, "\r\n", 2);
+        return p + 10;
+    }
+    p = FormatInt(p, x);
+    std::memcpy(p, ", ", 2);
+    p = FormatInt(p + 2, y);
+    std::memcpy(p, "\r\n", 2);
+    return p + 2;
+}
+
 }  // namespace
 
 // The line is formed on the stack and appended with AppendFixed; once the
-// list's storage has grown to a refresh's size nothing is allocated. The
-// common line of the window, two three-digit coordinates, is assembled in a
-// register and stored in one piece: formed byte by byte, the copy's load
-// would wait for the small stores to drain.
+// list's storage has grown to a refresh's size nothing is allocated.
 void TResultList::AppendPoint(int32_t x, int32_t y) {
-    alignas(16) char buf[32];
-    size_t length;
-    if (std::endian::native == std::endian::little && static_cast<uint32_t>(x) - 100u < 900u &&
-        static_cast<uint32_t>(y) - 100u < 900u) {
-        uint32_t dx, dy;
-        std::memcpy(&dx, SmallNumbers.entry[x], 4);
-        std::memcpy(&dy, SmallNumbers.entry[y], 4);
-        // "xxx, yyy" in the first eight bytes, CR LF in the next two.
-        const uint64_t head = uint64_t(dx & 0xFFFFFF) | (uint64_t(',' | (' ' << 8)) << 24) |
-                              (uint64_t(dy & 0xFFFFFF) << 40);
-        std::memcpy(buf, &head, 8);
-        std::memcpy(buf + 8, "\r\n", 2);
-        length = 10;
-    } else {
-        char* p = FormatInt(buf, x);
-        std::memcpy(p, ", ", 2);
-        p = FormatInt(p + 2, y);
-        std::memcpy(p, "\r\n", 2);
-        length = static_cast<size_t>(p + 2 - buf);
-    }
+    alignas(16) char buf[LongestLine + 6];
+    const size_t length = static_cast<size_t>(FormatPointLine(buf, x, y) - buf);
     ++m_count;
     m_indexed = false;
     // "x, y" with x and y of one to three digits: 6 to 10 characters.
@@ -106,6 +120,91 @@ void TResultList::AppendPoint(int32_t x, int32_t y) {
         case 6: AppendFixed<6>(m_text, buf); break;
         default: m_text.append(buf, length); break;
     }
+}
+
+namespace {
+
+// Forms the lines of `points` at `out`, which has room for count *
+// LongestLine + 6 characters, each line's start (offset by `base`) in
+// starts; returns the end.
+char* FormatPointLines(const TPoint* points, int32_t count, char* out, uint32_t* starts, size_t base) {
+    char* p = out;
+    for (int32_t i = 0; i < count; ++i) {
+        starts[i] = static_cast<uint32_t>(base + size_t(p - out));
+        p = FormatPointLine(p, points[i].X, points[i].Y);
+    }
+    return p;
+}
+
+}  // namespace
+
+void TResultList::AssignPoints(const TPoint* points, int32_t count) {
+    const size_t room = size_t(count) * LongestLine + 6;
+    if (m_lines.size() < room) m_lines.resize(room);
+    m_starts.resize(size_t(count));
+    const char* end = FormatPointLines(points, count, m_lines.data(), m_starts.data(), 0);
+    // Room for the longest lines, so that no ReplacePoints has to grow it.
+    if (m_text.capacity() < room) m_text.reserve(room);
+    m_text.assign(m_lines.data(), size_t(end - m_lines.data()));
+    m_count = count;
+    m_indexed = true;
+}
+
+namespace {
+
+// The window's lines, two three-digit coordinates each, ten bytes a line,
+// over as many bytes: written straight over the text at `begin`, the lines
+// starting every ten bytes from there. Each line is one 16-byte store
+// whose last six bytes the next line overwrites, but for the last, which
+// must not reach past its own end.
+bool ReplaceFixedWidth(char* text, size_t begin, size_t length, const TPoint* points, int32_t count,
+                       uint32_t* starts) {
+    if (std::endian::native != std::endian::little || length != size_t(count) * 10) return false;
+    // Whether every coordinate has three digits, and whether the old lines
+    // were ten bytes each too, as a drag leaves them, so that their starts
+    // stay: one pass without a branch.
+    uint32_t wide = 0, moved = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        wide |= uint32_t(static_cast<uint32_t>(points[i].X) - 100u >= 900u) |
+                uint32_t(static_cast<uint32_t>(points[i].Y) - 100u >= 900u);
+        moved |= starts[i] ^ static_cast<uint32_t>(begin + size_t(i) * 10);
+    }
+    if (wide != 0) return false;
+    constexpr uint64_t CrLf = '\r' | '\n' << 8;
+    char* p = text + begin;
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        const uint64_t line[2] = {ThreeDigitHead(points[i].X, points[i].Y), CrLf};
+        std::memcpy(p + size_t(i) * 10, line, 16);
+    }
+    FormatPointLine(p + size_t(count - 1) * 10, points[count - 1].X, points[count - 1].Y);
+    if (moved != 0)
+        for (int32_t i = 0; i < count; ++i) starts[i] = static_cast<uint32_t>(begin + size_t(i) * 10);
+    return true;
+}
+
+}  // namespace
+
+void TResultList::ReplacePoints(int32_t first, const TPoint* points, int32_t count) {
+    if (count == 0) return;
+    CheckIndex(first, size_t(m_count));
+    CheckIndex(int64_t(first) + count - 1, size_t(m_count));
+    if (!m_indexed) Line(first);
+    const size_t begin = m_starts[size_t(first)];
+    const size_t end = size_t(first) + size_t(count) < m_starts.size() ? m_starts[size_t(first) + size_t(count)]
+                                                                         : m_text.size();
+    if (ReplaceFixedWidth(m_text.data(), begin, end - begin, points, count, m_starts.data() + first)) return;
+    const size_t room = size_t(count) * LongestLine + 6;
+    if (m_lines.size() < room) m_lines.resize(room);
+    const size_t length =
+        size_t(FormatPointLines(points, count, m_lines.data(), m_starts.data() + first, begin) - m_lines.data());
+    if (length == end - begin) {
+        std::memcpy(m_text.data() + begin, m_lines.data(), length);
+        return;
+    }
+    m_text.replace(begin, end - begin, m_lines.data(), length);
+    const int64_t shift = int64_t(length) - int64_t(end - begin);
+    for (size_t i = size_t(first) + size_t(count); i < m_starts.size(); ++i)
+        m_starts[i] = static_cast<uint32_t>(int64_t(m_starts[i]) + shift);
 }
 
 std::string_view TResultList::Line(int32_t i) const {

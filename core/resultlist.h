@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "checked.h"
+#include "types.h"
 
 namespace lumask {
 
@@ -48,6 +49,12 @@ public:
     void Append(std::string_view line);
     // Appends the line "%d, %d".
     void AppendPoint(int32_t x, int32_t y);
+    // Makes the lines those of `points`, one "%d, %d" line each, with the
+    // storage for any later ReplacePoints of as many points.
+    void AssignPoints(const TPoint* points, int32_t count);
+    // Replaces lines first .. first+count-1 (all present) with the lines of
+    // `points`; the other lines stay as they are.
+    void ReplacePoints(int32_t first, const TPoint* points, int32_t count);
 
     int32_t Count() const { return m_count; }
     std::string_view Line(int32_t i) const;
@@ -115,6 +122,8 @@ private:
     // refresh only appends and saves, and need not write them.
     mutable std::vector<uint32_t> m_starts;
     mutable bool m_indexed = true;
+    // Where ReplacePoints forms the new lines; kept for the next.
+    std::vector<char> m_lines;
     // Names formed by a save; they keep their storage, so that a save
     // allocates nothing once they have grown to the path's length.
     std::string m_path;    // the points file's path in a directory

@@ -2,6 +2,7 @@
 #include "subdivide.h"
 
 #include <cstring>
+#include <utility>
 
 #include "checked.h"
 #include "polygon.h"
@@ -31,23 +32,25 @@ void CutEdge(const TPointF* work, TPointF* next, int32_t n, int32_t k) {
     next[2 * k + 1] = {static_cast<double>(sx + mx), static_cast<double>(sy + my)};
 }
 
-void CutPassPlain(const TPointF* work, TPointF* next, int32_t n) {
-    for (int32_t k = 0; k < n; ++k) CutEdge(work, next, n, k);
+void CutEdgesPlain(const TPointF* work, TPointF* next, int32_t n, int32_t first, int32_t end) {
+    for (int32_t k = first; k < end; ++k) CutEdge(work, next, n, k);
 }
+
+void CutPassPlain(const TPointF* work, TPointF* next, int32_t n) { CutEdgesPlain(work, next, n, 0, n); }
 
 namespace {
 
 bool VectorisedEnabled = true;
-
-// One pass over n points of WorkPts into NextPts[0 .. 2n-1].
-void RunPass(int32_t n) {
-    const TPointF* work = WorkPts.data();
-    TPointF* next = NextPts.data();
-    if (VectorisedEnabled && CutPassVectorised(work, next, n)) return;
-    CutPassPlain(work, next, n);
-}
+uint64_t Runs = 0;
 
 }  // namespace
+
+void CutEdges(const TPointF* work, TPointF* next, int32_t n, int32_t first, int32_t end) {
+    if (VectorisedEnabled && CutEdgesVectorised(work, next, n, first, end)) return;
+    CutEdgesPlain(work, next, n, first, end);
+}
+
+uint64_t SubdivisionRuns() { return Runs; }
 
 void SetVectorisedSubdivision(bool enabled) { VectorisedEnabled = enabled; }
 
@@ -66,24 +69,30 @@ int32_t PassesThatFit(int32_t points, int32_t passes) {
 void Subdivide(int32_t passes) {
     CheckIndex(WorkCount - 1, Corners.size());
     CheckIndex(WorkCount - 1, WorkPts.size());
-    for (int32_t i = 0; i < WorkCount; ++i)
-        WorkPts[i] = {static_cast<double>(Corners[i].X), static_cast<double>(Corners[i].Y)};
-
+    ++Runs;
     const int32_t run = PassesThatFit(WorkCount, passes);
     // The buffers may be shorter than PointCapacity (the command sizes them
     // to its input); the passes write through raw pointers.
     const int64_t last = (int64_t{WorkCount} << run) - 1;
     CheckIndex(last, WorkPts.size());
     CheckIndex(last, NextPts.size());
+    // Each pass reads one buffer and writes the other, and the next pass
+    // reads what it wrote: the corners go to the buffer that makes the last
+    // pass write NextPts.
+    TPointF* from = (run % 2 == 0 ? NextPts : WorkPts).data();
+    TPointF* to = (run % 2 == 0 ? WorkPts : NextPts).data();
+    for (int32_t i = 0; i < WorkCount; ++i)
+        from[i] = {static_cast<double>(Corners[i].X), static_cast<double>(Corners[i].Y)};
+
     if (run == 0) {
         // No pass: the result is the polygon itself, in both buffers.
-        for (int32_t i = 0; i < WorkCount; ++i) NextPts[i] = WorkPts[i];
+        std::memcpy(to, from, sizeof(TPointF) * static_cast<size_t>(WorkCount));
         return;
     }
     for (int32_t p = 0; p < run; ++p) {
-        RunPass(WorkCount);
+        CutEdges(from, to, WorkCount, 0, WorkCount);
         WorkCount *= 2;
-        std::memcpy(WorkPts.data(), NextPts.data(), sizeof(TPointF) * static_cast<size_t>(WorkCount));
+        std::swap(from, to);
     }
 }
 

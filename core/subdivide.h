@@ -4,11 +4,15 @@
 
 #include <cstdint>
 
+#include "types.h"
+
 namespace lumask {
 
 // Each pass replaces every edge by two points near its quarter points, so a
 // pass doubles the point count. Reads Corners[0 .. WorkCount-1]; leaves the
-// result in NextPts and, identically, in WorkPts, with WorkCount its length.
+// result in NextPts, with WorkCount its length. The passes take the two
+// buffers in turns, one the input and the other the output, with no copy
+// between them, so WorkPts is left holding the pass before the last.
 // Precondition: WorkCount == CornerCount >= 2.
 //
 // Passes below 1 give the polygon itself. Passes whose result would not fit
@@ -17,9 +21,10 @@ namespace lumask {
 void Subdivide(int32_t passes);
 
 // Whether the passes may take the vectorised path where the processor has
-// AVX2 and FMA (on by default). Both paths give the same doubles and raise
-// the same errors after the same output; switching it off lets the tests
-// run the plain path alone, or compare the two.
+// AVX2 and FMA (on by default), and the kept result's rounding its own
+// (roundrun.h). Both paths give the same doubles and raise the same errors
+// after the same output; switching it off lets the tests run the plain
+// path alone, or compare the two.
 void SetVectorisedSubdivision(bool enabled);
 // Whether passes take the vectorised path now: switched on, and the
 // processor has it.
@@ -27,5 +32,14 @@ bool VectorisedSubdivisionInUse();
 
 // How many of the requested passes fit the buffers for `points` start points.
 int32_t PassesThatFit(int32_t points, int32_t passes);
+
+// Edges first .. end-1 of one pass over the closed polygon work[0 .. n-1]
+// into next, on the path the switch above chooses: what Subdivide runs for
+// each pass (first 0, end n).
+void CutEdges(const TPointF* work, TPointF* next, int32_t n, int32_t first, int32_t end);
+
+// How many times Subdivide has written the buffers, so that a keeper of a
+// result in NextPts can tell that it was overwritten since.
+uint64_t SubdivisionRuns();
 
 }  // namespace lumask

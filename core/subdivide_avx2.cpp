@@ -72,6 +72,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 #ifdef __clang__
 #pragma clang fp contract(off)
 #else
@@ -226,14 +228,16 @@ LUMASK_AVX2_INLINE void FinishPair(const TPointF* work, TPointF* next, int32_t n
 // The halves are software-pipelined: each step starts a pair and finishes
 // the one before it, two independent dependency chains that overlap. The
 // pairs are finished, and their results stored or their errors raised, in
-// edge order.
-LUMASK_AVX2 void RunPass(const TPointF* work, TPointF* next, int32_t n) {
-    int32_t k = 0;
-    if (n >= 4) {
+// edge order. A pair k, k + 1 reads points k .. k + 3, so it needs k + 3 < n
+// as well as k + 1 < end; the edges left over go through CutEdge.
+LUMASK_AVX2 void RunEdges(const TPointF* work, TPointF* next, int32_t n, int32_t first, int32_t end) {
+    int32_t k = first;
+    const int32_t limit = std::min(n - 3, end - 1);
+    if (k < limit) {
         V okh, rn, okn, m, u, ok;
-        const V rh = RoundLanes(_mm256_loadu_pd(&work[0].X), okh);
-        FirstHalf(work, 0, rh, okh, rn, okn, m, u, ok);
-        for (k = 2; k + 3 < n; k += 2) {
+        const V rh = RoundLanes(_mm256_loadu_pd(&work[k].X), okh);
+        FirstHalf(work, k, rh, okh, rn, okn, m, u, ok);
+        for (k += 2; k < limit; k += 2) {
             V rn2, okn2, m2, u2, ok2;
             FirstHalf(work, k, rn, okn, rn2, okn2, m2, u2, ok2);
             FinishPair(work, next, n, k - 2, m, u, ok);
@@ -245,7 +249,7 @@ LUMASK_AVX2 void RunPass(const TPointF* work, TPointF* next, int32_t n) {
         }
         FinishPair(work, next, n, k - 2, m, u, ok);
     }
-    for (; k < n; ++k) CutEdge(work, next, n, k);
+    for (; k < end; ++k) CutEdge(work, next, n, k);
 }
 
 }  // namespace
@@ -255,10 +259,14 @@ bool VectorisedCutAvailable() {
     return has;
 }
 
-bool CutPassVectorised(const TPointF* work, TPointF* next, int32_t n) {
+bool CutEdgesVectorised(const TPointF* work, TPointF* next, int32_t n, int32_t first, int32_t end) {
     if (!VectorisedCutAvailable()) return false;
-    RunPass(work, next, n);
+    RunEdges(work, next, n, first, end);
     return true;
+}
+
+bool CutPassVectorised(const TPointF* work, TPointF* next, int32_t n) {
+    return CutEdgesVectorised(work, next, n, 0, n);
 }
 
 }  // namespace lumask
@@ -268,6 +276,7 @@ bool CutPassVectorised(const TPointF* work, TPointF* next, int32_t n) {
 namespace lumask {
 
 bool VectorisedCutAvailable() { return false; }
+bool CutEdgesVectorised(const TPointF*, TPointF*, int32_t, int32_t, int32_t) { return false; }
 bool CutPassVectorised(const TPointF*, TPointF*, int32_t) { return false; }
 
 }  // namespace lumask

@@ -780,3 +780,55 @@ TEST(CanvasDamage, HoldsEveryWrittenPixel) {
     c.LineTo(-20, 50);
     EXPECT_TRUE(c.Damage().Empty()) << "nothing drawn, nothing damaged";
 }
+
+// A clip box: every operation writes exactly the pixels it writes without
+// one that lie inside the box, so a part of a picture drawn again alone,
+// every shape that crosses it in order, is pixel for pixel the whole
+// picture there; outside the box nothing is written, not even the damage.
+TEST(CanvasClipBox, DrawsInsideTheBoxWhatTheWholePictureHasThere) {
+    std::mt19937 rng(7);
+    const auto coord = [&](int range) { return int32_t(int(rng() % uint32_t(2 * range)) - range / 2); };
+    for (int round = 0; round < 300; ++round) {
+        TPicture whole(48, 36), part(48, 36);
+        TCanvas w(whole.Bits(), whole.Width(), whole.Height(), whole.Stride());
+        TCanvas p(part.Bits(), part.Width(), part.Height(), part.Stride());
+        // Boxes inside, across an edge, beyond it and empty.
+        const int32_t l = coord(60), t = coord(50);
+        const TPixelBox box{l, t, l + int32_t(rng() % 30), t + int32_t(rng() % 25)};
+        p.SetClip(box);
+        p.ResetDamage();
+        for (int i = 0; i < 40; ++i) {
+            const TColor pen = i % 3 ? Pen : Brush, brush = i % 2 ? Brush : clGreen;
+            const int width = 1 + int(rng() % 4);
+            const int32_t x0 = coord(70), y0 = coord(60), x1 = coord(70), y1 = coord(60);
+            const unsigned kind = rng() % 6;
+            for (TCanvas* c : {&w, &p}) {
+                c->SetPenColor(pen);
+                c->SetBrushColor(brush);
+                c->SetPenWidth(width);
+                switch (kind) {
+                    case 0: c->MoveTo(x0, y0); c->LineTo(x1, y1); break;
+                    case 1: c->MoveTo(x0, y0); c->LineTo(x0 + int32_t(i % 3) - 1, y0 + int32_t(i / 3 % 3) - 1); break;
+                    case 2: c->Rectangle(x0, y0, x1, y1); break;
+                    case 3: c->Ellipse(x0, y0, x1, y1); break;
+                    case 4: c->Ellipse(x0, y0, x0 + 4, y0 + 4); break;
+                    default: c->SetPixel(x0 / 2, y0 / 2, pen); break;
+                }
+            }
+        }
+        const TPixelBox d = p.Damage();
+        for (int y = 0; y < whole.Height(); ++y)
+            for (int x = 0; x < whole.Width(); ++x) {
+                const bool inside = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+                ASSERT_EQ(part.At(x, y), inside ? whole.At(x, y) : Back)
+                    << "(" << x << ", " << y << ") with the clip " << box.left << ", " << box.top << " .. "
+                    << box.right << ", " << box.bottom << ", round " << round;
+                if (part.At(x, y) != Back) {
+                    ASSERT_TRUE(x >= d.left && x < d.right && y >= d.top && y < d.bottom) << "damage, round " << round;
+                }
+            }
+        EXPECT_TRUE(d.Empty() || box.Intersected(d) == d) << "the damage stays inside the clip, round " << round;
+        EXPECT_EQ(p.PenPos(), w.PenPos());
+        ASSERT_TRUE(part.GuardsIntact());
+    }
+}

@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -45,6 +46,49 @@ TEST(PointLineFormatting, AgreesWithPrintf) {
     EXPECT_EQ(list.Line(0), "0, 1");
     EXPECT_EQ(list.Line(list.Count() - 1),
               std::to_string(values[values.size() - 2]) + ", " + std::to_string(values.back()));
+}
+
+// Lines assigned whole and then replaced in runs, as a refresh that
+// recomputes only what changed splices them, against the same lines
+// appended one by one: the text, every line, and the lines after a run
+// whose length changed.
+TEST(PointLineFormatting, ReplacedRunsGiveTheTextOfAppendedLines) {
+    std::mt19937_64 rng(11);
+    const auto any = [&] {
+        switch (rng() % 4) {
+            case 0: return int32_t(rng() % 1200) - 100;  // one to three digits, a sign
+            case 1: return int32_t(rng());               // any width
+            default: return int32_t(100 + rng() % 900);  // the window's three digits
+        }
+    };
+    // Lines of 9 and 11 bytes replaced by two of 10: as many bytes, but
+    // the second line starts one byte later.
+    TResultList uneven;
+    const TPoint before[] = {{10, 100}, {100, 1000}, {5, 5}}, after[] = {{200, 300}, {400, 500}};
+    uneven.AssignPoints(before, 3);
+    uneven.ReplacePoints(0, after, 2);
+    EXPECT_EQ(uneven.Text(), "200, 300\r\n400, 500\r\n5, 5\r\n");
+    EXPECT_EQ(uneven.Line(1), "400, 500");
+    EXPECT_EQ(uneven.Line(2), "5, 5");
+
+    std::vector<TPoint> points(300);
+    for (TPoint& p : points) p = {any(), any()};
+    TResultList list;
+    list.AssignPoints(points.data(), int32_t(points.size()));
+    for (int round = 0; round < 2000; ++round) {
+        const int32_t first = int32_t(rng() % points.size());
+        const int32_t count = int32_t(rng() % (points.size() - size_t(first) + 1));
+        std::vector<TPoint> run(static_cast<size_t>(count));
+        for (TPoint& p : run) p = rng() % 3 ? TPoint{int32_t(100 + rng() % 900), int32_t(100 + rng() % 900)} : TPoint{any(), any()};
+        std::copy(run.begin(), run.end(), points.begin() + first);
+        list.ReplacePoints(first, run.data(), count);
+        TResultList want;
+        for (const TPoint& p : points) want.AppendPoint(p.X, p.Y);
+        ASSERT_EQ(list.Text(), want.Text()) << "round " << round << ": lines " << first << " .. " << first + count;
+        ASSERT_EQ(list.Count(), want.Count());
+        for (int32_t i = 0; i < list.Count(); ++i)
+            ASSERT_EQ(list.Line(i), want.Line(i)) << "line " << i << ", round " << round;
+    }
 }
 
 namespace {

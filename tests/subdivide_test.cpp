@@ -4,6 +4,7 @@
 // bit, errors and partly written passes included.
 #include "subdivide.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -30,16 +31,13 @@ using Points = std::vector<TPoint>;
 class Subdivision : public PolygonStateTest {
 protected:
     // Runs the subdivision the way the refresh does and returns the rounded
-    // result, checking that both buffers agree.
+    // result.
     static Points Run(const Points& corners, int32_t passes) {
         SetCorners(corners);
         WorkCount = CornerCount;
         Subdivide(passes);
         Points out;
-        for (int32_t i = 0; i < WorkCount; ++i) {
-            EXPECT_EQ(WorkPts[i], NextPts[i]) << "buffers differ at " << i;
-            out.push_back({RoundCoord(NextPts[i].X), RoundCoord(NextPts[i].Y)});
-        }
+        for (int32_t i = 0; i < WorkCount; ++i) out.push_back({RoundCoord(NextPts[i].X), RoundCoord(NextPts[i].Y)});
         return out;
     }
 };
@@ -149,6 +147,22 @@ TEST_F(Subdivision, EveryDoubleIsTheRulesOwn) {
                     << Show(corners) << passes << " passes, point " << i << ": (" << Hex(NextPts[i].X) << ", "
                     << Hex(NextPts[i].Y) << "), the rule gives (" << Hex(expected[i].X) << ", " << Hex(expected[i].Y)
                     << ")";
+        }
+    }
+}
+
+// The passes take the buffers in turns: whatever the count's parity, the
+// result ends in NextPts and the pass before it in WorkPts.
+TEST_F(Subdivision, ResultInNextPtsAndThePassBeforeInWorkPts) {
+    const Points triangle = {{100, 150}, {250, 150}, {100, 300}};
+    for (int32_t passes = 0; passes <= 5; ++passes) {
+        Run(triangle, passes - 1);
+        const std::vector<TPointF> before(NextPts.begin(), NextPts.begin() + WorkCount);
+        Run(triangle, passes);
+        const std::vector<TPointF> work(WorkPts.begin(), WorkPts.begin() + int32_t(before.size()));
+        EXPECT_TRUE(work == before) << passes << " passes";
+        if (passes == 0) {
+            EXPECT_TRUE(std::equal(before.begin(), before.end(), NextPts.begin())) << "no pass: both hold the corners";
         }
     }
 }
@@ -399,24 +413,27 @@ struct TPassResult {
     std::vector<TPointF> next;
 };
 
-TPassResult RunOnePass(bool vectorised, const std::vector<TPointF>& work) {
+// Edges first .. end-1 of a pass, the whole pass by default.
+TPassResult RunOnePass(bool vectorised, const std::vector<TPointF>& work, int32_t first = 0, int32_t end = -1) {
     const int32_t n = int32_t(work.size());
+    if (end < 0) end = n;
     TPassResult r;
     r.next.assign(2 * work.size(), TPointF{-1.25, -1.25});
     try {
         if (vectorised)
-            EXPECT_TRUE(CutPassVectorised(work.data(), r.next.data(), n));
+            EXPECT_TRUE(first == 0 && end == n ? CutPassVectorised(work.data(), r.next.data(), n)
+                                               : CutEdgesVectorised(work.data(), r.next.data(), n, first, end));
         else
-            CutPassPlain(work.data(), r.next.data(), n);
+            CutEdgesPlain(work.data(), r.next.data(), n, first, end);
     } catch (const CoreError& e) {
         r.error = e.what();
     }
     return r;
 }
 
-::testing::AssertionResult PassesAgree(const std::vector<TPointF>& work) {
-    const TPassResult fast = RunOnePass(true, work);
-    const TPassResult plain = RunOnePass(false, work);
+::testing::AssertionResult PassesAgree(const std::vector<TPointF>& work, int32_t first = 0, int32_t end = -1) {
+    const TPassResult fast = RunOnePass(true, work, first, end);
+    const TPassResult plain = RunOnePass(false, work, first, end);
     if (fast.error != plain.error)
         return ::testing::AssertionFailure() << "error \"" << fast.error << "\", plain pass \"" << plain.error << "\"";
     return SameBuffer("next", fast.next, plain.next);
@@ -472,6 +489,21 @@ TEST_F(SubdivisionPaths, OnePassAgreesOnAnyCoordinates) {
         const int kind = round % 5;
         const std::vector<TPointF> work = AnyPoints(kind, 2 + rng() % 40, rng);
         ASSERT_TRUE(PassesAgree(work)) << kinds[kind] << " points, " << work.size() << ", round " << round;
+    }
+}
+
+// A run of edges, as a refresh that recomputes only what a change affects
+// asks for: any start and end, odd or even, up to the last edge, which
+// wraps round to point 0; entries outside the run stay unwritten.
+TEST_F(SubdivisionPaths, AnyRunOfEdgesAgrees) {
+    std::mt19937_64 rng(77);
+    for (int round = 0; round < 20000; ++round) {
+        const int kind = round % 5 == 4 ? int(rng() % 5) : 0;
+        const std::vector<TPointF> work = AnyPoints(kind, 2 + rng() % 40, rng);
+        const int32_t n = int32_t(work.size());
+        const int32_t first = int32_t(rng() % uint64_t(n + 1));
+        const int32_t end = first + int32_t(rng() % uint64_t(n - first + 1));
+        ASSERT_TRUE(PassesAgree(work, first, end)) << "edges " << first << " .. " << end << " of " << n;
     }
 }
 

@@ -38,11 +38,12 @@ void CopyPixels(const QImage& from, QImage& to, const QRect& r, QPoint offset) {
 }  // namespace
 
 void CopyPixelsWithin(const QImage& from, QImage& to, const QRegion& region, const QRect& within, QPoint offset) {
-    const QRect limit = from.rect() & to.rect().translated(-offset) & within;
-    for (const QRect& r : region) {
-        const QRect part = r & limit;
-        if (!part.isEmpty()) CopyPixels(from, to, part, offset);
-    }
+    for (const QRect& r : region) CopyPixelsWithin(from, to, r, within, offset);
+}
+
+void CopyPixelsWithin(const QImage& from, QImage& to, const QRect& rect, const QRect& within, QPoint offset) {
+    const QRect part = rect & from.rect() & to.rect().translated(-offset) & within;
+    if (!part.isEmpty()) CopyPixels(from, to, part, offset);
 }
 
 void PaintImage(QWidget* widget, const TPaintTarget& target, const QImage& image, const QRegion& region) {

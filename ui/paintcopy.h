@@ -41,6 +41,8 @@ protected:
 // Copies the 32-bit pixel words of `from` to `to`, shifted by `offset`,
 // over the part of `region` inside `within`, clipped to both images.
 void CopyPixelsWithin(const QImage& from, QImage& to, const QRegion& region, const QRect& within, QPoint offset);
+// The same over one rectangle, which needs no region made.
+void CopyPixelsWithin(const QImage& from, QImage& to, const QRect& rect, const QRect& within, QPoint offset);
 
 // Paints `image`, the widget's picture in its own coordinates, over
 // `region`. Where the target is an image of the same pixel words at scale 1,

@@ -195,7 +195,20 @@ void TfrmMain::ShowPendingErrors() {
 
 void TfrmMain::RequestRepaint() {
     m_showOnly = false;
-    update(m_sceneRegion);
+    if (!IncrementalRefreshInUse()) {
+        update(m_sceneRegion);
+        return;
+    }
+    // The labels and toggles now; what the scene changes once it is
+    // composed, just before the paint (event()).
+    m_composePending = true;
+    bool any = false;
+    for (const QRect& r : OverlayRects())
+        if (r.intersects(rect())) {
+            update(r);
+            any = true;
+        }
+    if (!any) update(m_sceneRegion);
 }
 
 void TfrmMain::SetWindowCursor(TCursor cursor) {
@@ -246,6 +259,13 @@ void TfrmMain::cmdLumaskClick() {
             self->update(self->m_sceneRegion);
         }
     } show{this};
+    // The list is the rule's own now, and the picture differs from the
+    // composition where the curve was drawn.
+    m_refresh.Invalidate();
+    struct Diverged {
+        TfrmMain* self;
+        ~Diverged() { self->m_diverged = self->m_diverged.United(self->m_canvas.Damage()); }
+    } diverged{this};
     QString saveError;
     try {
         RefreshResult(m_canvas, memoPoints, seNItera->Value(), chkVertices->isChecked(), PointsDirectory);
@@ -265,6 +285,33 @@ void TfrmMain::showEvent(QShowEvent*) {
     m_mouse.Watch(windowHandle());
     m_present.Invalidate();
     m_placement->Begin();
+}
+
+// A requested repaint composes the scene before the toolkit paints, so that
+// what it changed is marked for this very paint: the paint then covers the
+// changed box and the labels and toggles, not the whole scene.
+bool TfrmMain::event(QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest && m_composePending && !m_showOnly && isVisible() &&
+        windowHandle() && windowHandle()->isExposed()) {
+        m_composePending = false;
+        m_inPaint = true;
+        try {
+            Compose(m_sceneRegion);
+        } catch (const std::exception& e) {
+            ReportError(QString::fromStdString(e.what()));
+        }
+        m_inPaint = false;
+        m_composedAhead = true;
+        UpdateSceneBox(m_changed);
+    }
+    return TDirectPainting<QWidget>::event(event);
+}
+
+void TfrmMain::UpdateSceneBox(const TPixelBox& box) {
+    const QRect b = ToRect(box);
+    if (b.isEmpty()) return;
+    for (const QRect& r : m_sceneRegion)
+        if (r.intersects(b)) update(r & b);
 }
 
 // The window's QWindow gets an Expose where part of the window is uncovered,
@@ -301,12 +348,16 @@ void TfrmMain::UpdateSceneRegion() {
 }
 
 void TfrmMain::paintEvent(QPaintEvent* event) {
+    // A requested repaint that no composition ahead served: it shows the
+    // whole change, what this paint does not cover in a paint that follows.
+    const bool requested = m_composePending && !m_showOnly && !m_composedAhead;
+    m_composePending = false;
     if (m_showOnly) {
         m_present.Invalidate();  // the compute button drew over the picture
-    } else {
+    } else if (!m_composedAhead) {
         m_inPaint = true;
         try {
-            Compose(event->region());
+            Compose(requested ? m_sceneRegion : event->region());
         } catch (const std::exception& e) {
             // The previous picture stays on screen.
             ReportError(QString::fromStdString(e.what()));
@@ -314,6 +365,11 @@ void TfrmMain::paintEvent(QPaintEvent* event) {
         m_inPaint = false;
     }
     m_showOnly = false;
+    m_composedAhead = false;
+    if (requested && !m_changed.Empty() && !event->region().contains(ToRect(m_changed))) {
+        UpdateSceneBox(m_changed);
+        m_showOnly = true;
+    }
     // The picture goes on screen where it changed, and where the labels and
     // toggles, which paint over it next, stand now or stood at the last paint.
     const std::array<QRect, 5> overlays = OverlayRects();
@@ -337,10 +393,69 @@ std::array<QRect, 5> TfrmMain::OverlayRects() const {
 void TfrmMain::ComposeScene() { Compose(m_sceneRegion); }
 
 void TfrmMain::Compose(const QRegion& shown) {
+    if (IncrementalRefreshInUse())
+        ComposeChanged(shown);
+    else
+        ComposeWhole(shown);
+}
+
+void TfrmMain::ComposeWhole(const QRegion& shown) {
+    // The kept result and composition no longer match the list and images.
+    m_refresh.Invalidate();
+    m_paintFromKept = false;
+    ReportSaveOutcome(ComposeAll(shown, PrepareImages(), false));
+}
+
+QString TfrmMain::ComposeAll(const QRegion& shown, TColor window, bool keepBack) {
+    const TPixelBox before = m_backDamage;
+    // Only what the image held besides the window colour needs clearing.
+    m_canvas.FillBox(m_backDamage, window);
+    m_canvas.ResetDamage();
+    const QString saveError = PaintBack();
+    m_backDamage = m_canvas.Damage();
+    ++m_composed;
+    // A failed save is the refresh's last step: the scene is complete. The
+    // picture takes only the part that goes on screen, so that it stays
+    // what the window shows; what lies under the child windows never shows.
+    if (!keepBack && (shown == m_sceneRegion || m_sceneRegion.subtracted(shown).isEmpty())) {
+        std::swap(m_front, m_back);
+        std::swap(m_frontDamage, m_backDamage);
+        // Until a paint has shown it: ComposeScene may compose twice.
+        m_changed = m_changed.United(m_frontDamage.United(m_backDamage));
+        m_diverged = {};
+        m_backComplete = false;  // it holds the picture before
+        return saveError;
+    }
+    // Where either picture holds anything but the window colour.
+    m_diverged = m_diverged.United(m_frontDamage.United(before).United(m_backDamage));
+    TakeComposition(shown);
+    m_backComplete = true;
+    return saveError;
+}
+
+QString TfrmMain::PaintBack() {
+    try {
+        FormPaint();
+    } catch (const FileError& e) {
+        m_canvas.ClearClip();
+        return e.what();
+    } catch (...) {
+        // m_back holds part of a scene now.
+        m_canvas.ClearClip();
+        m_backDamage = m_backDamage.United(m_canvas.Damage());
+        m_refresh.Invalidate();
+        throw;
+    }
+    m_canvas.ClearClip();
+    return {};
+}
+
+TColor TfrmMain::PrepareImages() {
     const TColor window = palette().color(QPalette::Window).rgb();
     if (m_back.size() != size()) {
         m_back = QImage(size(), QImage::Format_RGB32);
         m_backDamage = {0, 0, width(), height()};
+        m_backComplete = false;
     }
     if (m_front.size() != size()) {
         m_front = QImage(size(), QImage::Format_RGB32);
@@ -348,37 +463,87 @@ void TfrmMain::Compose(const QRegion& shown) {
         m_frontDamage = {};
         m_present.Invalidate();
     }
-    // Only what the image held besides the window colour needs clearing.
     m_canvas.Attach(reinterpret_cast<uint32_t*>(m_back.bits()), m_back.width(), m_back.height(),
                     static_cast<int>(m_back.bytesPerLine() / 4));
-    m_canvas.FillBox(m_backDamage, window);
-    m_canvas.ResetDamage();
+    return window;
+}
+
+TfrmMain::TSceneInputs TfrmMain::SceneInputs() const {
+    return {FrameCorners, imgDraw->geometry(), chkPolyline->isChecked(), chkVertices->isChecked(),
+            palette().color(QPalette::Window).rgb(), size()};
+}
+
+namespace {
+
+int64_t Area(const TPixelBox& b) { return b.Empty() ? 0 : int64_t(b.right - b.left) * (b.bottom - b.top); }
+
+// The pixels of a line of pen width 1 lie in the box of its ends.
+TPixelBox LineBox(TPoint a, TPoint b) {
+    if (a == b) return {};
+    return {std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X) + 1, std::max(a.Y, b.Y) + 1};
+}
+
+}  // namespace
+
+// m_back keeps the last composition. What changed since, and only that, is
+// cleared and drawn again: every shape that crosses it, in the order of a
+// whole composition, clipped to it, which gives the same pixels there. The
+// kept result tells where the polygon and the curve changed; a change of
+// anything else the scene shows draws it whole.
+void TfrmMain::ComposeChanged(const QRegion& shown) {
+    const TColor window = PrepareImages();
+    const TIncrementalRefresh::TChange change = m_refresh.Update(memoPoints, seNItera->Value());
+    m_paintFromKept = change.outcome != TIncrementalRefresh::TOutcome::Declined;
+    const TSceneInputs inputs = SceneInputs();
+    const bool redraw = change.outcome != TIncrementalRefresh::TOutcome::Updated || !(inputs == m_backInputs);
+    bool large = false;
+    TPixelBox box;
+    if (!redraw) {
+        box = change.corners.United(change.curve);
+        if (m_backGuide[0] != GuideFrom || m_backGuide[1] != GuideTo)
+            box = box.United(LineBox(m_backGuide[0], m_backGuide[1])).United(LineBox(GuideFrom, GuideTo));
+        // A change over most of the scene (every change of a small polygon)
+        // costs less drawn whole, the two images then swapped rather than
+        // the box copied.
+        const TPixelBox image{0, 0, width(), height()};
+        const TPixelBox scene = m_backComplete ? m_backDamage : m_frontDamage;  // the last composition's
+        large = 2 * Area(box.Intersected(image)) > Area(box.United(scene).Intersected(image));
+    }
     QString saveError;
-    try {
-        FormPaint();
-    } catch (const FileError& e) {
-        saveError = e.what();
-    } catch (...) {
-        m_backDamage = m_canvas.Damage();
-        throw;
-    }
-    m_backDamage = m_canvas.Damage();
-    // A failed save is the refresh's last step: the scene is complete. The
-    // picture takes only the part that goes on screen, so that it stays
-    // what the window shows; what lies under the child windows never shows.
-    if (shown == m_sceneRegion || m_sceneRegion.subtracted(shown).isEmpty()) {
-        std::swap(m_front, m_back);
-        std::swap(m_frontDamage, m_backDamage);
-        // Until a paint has shown it: ComposeScene may compose twice.
-        m_changed = m_changed.United(m_frontDamage.United(m_backDamage));
+    if (redraw || large || !m_backComplete) {
+        // Drawn whole and kept where the next change is likely small again.
+        saveError = ComposeAll(shown, window, !large);
     } else {
-        CopyPixelsWithin(m_back, m_front, shown, m_back.rect(), QPoint());
-        const QRect b = shown.boundingRect();
-        m_frontDamage = m_frontDamage.United({b.left(), b.top(), b.right() + 1, b.bottom() + 1});
-        m_present.Invalidate();
+        m_backComplete = false;
+        m_canvas.SetClip(box);
+        m_canvas.FillBox(box, window);
+        saveError = PaintBack();
+        m_backDamage = m_backDamage.United(m_canvas.Damage());
+        m_backComplete = true;
+        m_diverged = m_diverged.United(box);
+        TakeComposition(shown);
+        ++m_composed;
     }
-    ++m_composed;
+    m_backInputs = inputs;
+    m_backGuide[0] = GuideFrom;
+    m_backGuide[1] = GuideTo;
     ReportSaveOutcome(saveError);
+}
+
+void TfrmMain::TakeComposition(const QRegion& shown) {
+    const QRect d = ToRect(m_diverged);
+    if (d.isEmpty()) return;
+    if (shown == m_sceneRegion || m_sceneRegion.subtracted(shown).isEmpty()) {
+        CopyPixelsWithin(m_back, m_front, m_back.rect(), d, QPoint());
+        m_frontDamage = m_backDamage;  // the two are the same picture now
+        m_changed = m_changed.United(m_diverged);
+        m_diverged = {};
+        return;
+    }
+    CopyPixelsWithin(m_back, m_front, shown, d, QPoint());
+    const QRect b = shown.boundingRect() & d;
+    m_frontDamage = m_frontDamage.United({b.left(), b.top(), b.right() + 1, b.bottom() + 1});
+    m_present.Invalidate();
 }
 
 // A failing save is reported once, not at every refresh: again only after a
@@ -410,7 +575,7 @@ void TfrmMain::FormPaint() {
     // lies under its corner's marker and the closing edge shows inside
     // corner 0's marker.
     const bool edges = chkPolyline->isChecked() && CornerCount > 1;
-    for (int32_t i = 0; i < CornerCount; ++i) {
+    const auto corner = [&](int32_t i) {
         const TPoint p = At(Corners, i);
         if (edges) {
             const TPoint q = At(Corners, CheckedAdd(i, 1) % CornerCount);
@@ -422,6 +587,17 @@ void TfrmMain::FormPaint() {
         c.SetPenColor(clBlack);
         c.SetBrushColor(clBlack);
         c.Rectangle(CheckedSub(p.X, 3), CheckedSub(p.Y, 3), CheckedAdd(p.X, 3), CheckedAdd(p.Y, 3));
+    };
+    // From the kept result, only the corners whose shapes may cross the
+    // clip; they draw nothing elsewhere.
+    if (m_paintFromKept && CornerCount > 1) {
+        m_refresh.EachCornerCrossing(c.Clip(), [&](int32_t first, int32_t last) {
+            for (int32_t i = first; i < last; ++i) corner(i);
+        });
+        c.SetPenColor(clBlack);
+        c.SetBrushColor(clBlack);
+    } else {
+        for (int32_t i = 0; i < CornerCount; ++i) corner(i);
     }
 
     c.SetPenWidth(1);
@@ -429,7 +605,15 @@ void TfrmMain::FormPaint() {
     c.MoveTo(GuideFrom.X, GuideFrom.Y);
     c.LineTo(GuideTo.X, GuideTo.Y);
 
-    RefreshResult(c, memoPoints, seNItera->Value(), chkVertices->isChecked(), PointsDirectory);
+    // The refresh, or its kept form, which has computed and listed the
+    // result already (it cannot fail, so that shows nowhere) and draws the
+    // curve where the clip lets it.
+    if (!m_paintFromKept) {
+        RefreshResult(c, memoPoints, seNItera->Value(), chkVertices->isChecked(), PointsDirectory);
+        return;
+    }
+    m_refresh.DrawCurve(c, chkVertices->isChecked());
+    if (CornerCount >= 2) memoPoints.SaveToPointsFile(PointsDirectory);
 }
 
 void TfrmMain::DrawGridDots() {

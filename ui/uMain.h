@@ -17,6 +17,7 @@
 
 #include "buttonkeys.h"
 #include "canvas.h"
+#include "incremental.h"
 #include "mouserouter.h"
 #include "paintcopy.h"
 #include "resultlist.h"
@@ -62,12 +63,16 @@ public:
     void FormMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void cmdResetClick();
 
-    // Invalidates the whole client area; one paint serves any number.
+    // Has the whole scene repainted; one paint serves any number. The
+    // toolkit is handed the labels and toggles now and, once the scene is
+    // composed just before the paint, the box in which it changed (with the
+    // kept result switched off, the whole scene at once).
     void RequestRepaint();
-    // What a scene repaint does before it shows the picture: fills the
-    // off-screen image, runs FormPaint (scene and refresh) into it and makes
-    // it the picture. For the paint benchmark, which composes without the
-    // event loop; a failed save is reported as a paint reports it.
+    // What a scene repaint does before it shows the picture: composes the
+    // scene (FormPaint, scene and refresh) into the off-screen image, only
+    // what changed where the kept result allows, and makes it the picture.
+    // For the paint benchmarks, which compose without the event loop; a
+    // failed save is reported as a paint reports it.
     void ComposeScene();
 
     // The window's own cursor, and the application-wide one that overrides
@@ -88,6 +93,7 @@ public:
     std::string PointsDirectory;
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -98,6 +104,18 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // What the composed scene depends on besides the corners, the guide
+    // and the result: a change of any redraws it whole.
+    struct TSceneInputs {
+        std::array<TPoint, 4> frame{};
+        QRect area;
+        bool polyline = false;
+        bool vertices = false;
+        TColor window = 0;
+        QSize size;
+        friend bool operator==(const TSceneInputs&, const TSceneInputs&) = default;
+    };
+
     // The handlers that only the window's own plumbing calls.
     void FormCreate();
     void FormPaint();
@@ -117,6 +135,26 @@ private:
     // Composes the scene and makes its part in `shown`, the area the paint
     // puts on screen, the picture there.
     void Compose(const QRegion& shown);
+    // Sizes the two images to the window and points the canvas at m_back;
+    // returns the window colour.
+    TColor PrepareImages();
+    // Runs FormPaint into m_back. Returns the message of a failed save,
+    // after which the scene is complete; throws any other failure.
+    QString PaintBack();
+    // The composition as the rule reads: the whole scene drawn afresh.
+    void ComposeWhole(const QRegion& shown);
+    // Draws the whole scene into m_back afresh and makes it the picture:
+    // the images swapped where all of it goes on screen, unless `keepBack`,
+    // else copied where the two may differ. Returns what PaintBack does.
+    QString ComposeAll(const QRegion& shown, TColor window, bool keepBack);
+    // The composition from the kept result: only what changed drawn again.
+    void ComposeChanged(const QRegion& shown);
+    // Makes the picture take the composition where they may differ, the
+    // part in `shown` or, where that covers the scene, all of it.
+    void TakeComposition(const QRegion& shown);
+    // Marks the part of `box` in the scene for the coming paint.
+    void UpdateSceneBox(const TPixelBox& box);
+    TSceneInputs SceneInputs() const;
     void DrawGridDots();
     std::array<QRect, 5> OverlayRects() const;
     void UpdateSceneRegion();
@@ -129,6 +167,19 @@ private:
     TPixelBox m_frontDamage;
     TPixelBox m_backDamage;
     TPixelBox m_changed;  // where the last composition changed the picture
+    // The composition from the kept result: m_back holds the last
+    // composition whole (m_backComplete), drawn from these inputs and this
+    // guide; the picture may differ from it only inside m_diverged.
+    TIncrementalRefresh m_refresh;
+    bool m_backComplete = false;
+    TSceneInputs m_backInputs;
+    TPoint m_backGuide[2];
+    TPixelBox m_diverged;
+    bool m_paintFromKept = false;  // FormPaint draws from m_refresh, clipped
+    // A repaint was requested, and its composition runs just before the
+    // paint (in event()), so that the paint covers what changed.
+    bool m_composePending = false;
+    bool m_composedAhead = false;
     TPartialPaint m_present;
     std::array<QRect, 5> m_overlaysPainted;  // the labels and toggles at the last paint
     QRegion m_sceneRegion;  // what a scene repaint covers

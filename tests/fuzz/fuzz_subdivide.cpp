@@ -191,12 +191,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (n < 2) return 0;
     if (WorkCount != ExpectedCount(n, passes)) Fail("result count off the formula", n, passes);
-    if (std::memcmp(WorkPts.data(), NextPts.data(), sizeof(TPointF) * WorkCount) != 0)
-        Fail("the buffers differ", n, passes);
-    if (passes < 1 || WorkCount == n)
+    if (passes < 1 || WorkCount == n) {
         for (int32_t i = 0; i < n; ++i)
             if (NextPts[i] != TPointF{double(Corners[i].X), double(Corners[i].Y)})
                 Fail("no pass ran, yet the result is not the corners", n, passes);
+        if (std::memcmp(WorkPts.data(), NextPts.data(), sizeof(TPointF) * WorkCount) != 0)
+            Fail("no pass ran, yet the buffers differ", n, passes);
+    }
     if (!refresh) return 0;
 
     if (list.Count() != WorkCount) Fail("the list does not hold one line per point", n, passes);

@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The core tests' entry. With LUMASK_PLAIN_SUBDIVISION set in the
-// environment every suite runs with the subdivision's vectorised path
-// switched off, so the plain path passes the same tests on its own.
-#include <cstdlib>
-
+// The core tests' entry, with the plain paths the environment asks for
+// (path_switches.h).
 #include <gtest/gtest.h>
 
-#include "subdivide.h"
+#include "path_switches.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (std::getenv("LUMASK_PLAIN_SUBDIVISION") != nullptr) lumask::SetVectorisedSubdivision(false);
+    lumask::ApplyPathSwitches();
     return RUN_ALL_TESTS();
 }

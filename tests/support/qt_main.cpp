@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // GoogleTest entry for the suites that need Qt: one QApplication for the
 // process, offscreen unless a platform is named, with the tests' own runtime
-// directory.
+// directory, and the plain paths the environment asks for (path_switches.h).
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
+#include "path_switches.h"
 #include "runtime_dir.h"
 
 int main(int argc, char** argv) {
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
     lumask::UseTestRuntimeDir();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    lumask::ApplyPathSwitches();
     return RUN_ALL_TESTS();
 }

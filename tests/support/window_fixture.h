@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
+#include <QScreen>
 #include <QWindow>
 
 #include <filesystem>
@@ -70,6 +72,22 @@ public:
     }
 
     std::string PointsFile() const { return ReadWholeFile(dir / PointsFileName); }
+
+    // The screen shows the picture wherever no control stands over it.
+    ::testing::AssertionResult ScreenShowsThePicture() const {
+        const QImage screen =
+            form->screen()->grabWindow(form->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        if (screen.size() != form->Picture().size()) return ::testing::AssertionFailure() << "the sizes differ";
+        QRegion covered;
+        for (QWidget* w : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible()) covered += w->geometry();
+        int wrong = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                if (!covered.contains(QPoint(x, y)) && screen.pixel(x, y) != form->Picture().pixel(x, y)) ++wrong;
+        if (wrong == 0) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << wrong << " pixels differ from the picture";
+    }
 
     // Renders a region of the picture as characters, one per pixel, for
     // comparison with a map in the test source.

@@ -312,16 +312,7 @@ TEST_F(Scene, UncoveringRunsTheWholePaint) {
 TEST_F(Scene, TheScreenShowsThePicture) {
     const auto screenMatches = [&](const char* after) {
         FlushEvents();
-        const QImage screen = form->screen()->grabWindow(form->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(screen.size(), form->Picture().size()) << after;
-        QRegion covered;
-        for (QWidget* w : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (w->isVisible()) covered += w->geometry();
-        int wrong = 0;
-        for (int y = 0; y < screen.height(); ++y)
-            for (int x = 0; x < screen.width(); ++x)
-                if (!covered.contains(QPoint(x, y)) && screen.pixel(x, y) != form->Picture().pixel(x, y)) ++wrong;
-        EXPECT_EQ(wrong, 0) << "pixels that differ from the picture " << after;
+        EXPECT_TRUE(ScreenShowsThePicture()) << after;
     };
     screenMatches("at start-up");
     QTest::mouseClick(form->btnEditMode, Qt::LeftButton);
@@ -431,6 +422,7 @@ TEST_F(Scrolling, ASmallWindowScrollsItsControlsButNotTheCorners) {
     FlushEvents();
     EXPECT_EQ(form->cmdReset->pos(), QPoint(-5, 20));
     EXPECT_EQ(form->imgDraw->pos(), QPoint(50, 150));
+    EXPECT_TRUE(ScreenShowsThePicture()) << "where the controls stood before the scrolling";
     EXPECT_EQ(Corners[0], (TPoint{100, 150}));
     form->cmdResetClick();
     EXPECT_EQ(Corners[0], (TPoint{50, 150})) << "a reset follows the moved drawing area";

@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: MIT
+#include "incremental.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "polygon.h"
+#include "resultlist.h"
+#include "roundrun.h"
+#include "subdivide.h"
+
+namespace lumask {
+
+namespace {
+
+bool IncrementalEnabled = true;
+
+bool Tame(const TPoint& p) { return p.X >= -TameLimit && p.X <= TameLimit && p.Y >= -TameLimit && p.Y <= TameLimit; }
+
+int32_t Wrap(int64_t i, int32_t count) {
+    const int64_t r = i % count;
+    return static_cast<int32_t>(r < 0 ? r + count : r);
+}
+
+// The smallest and largest coordinates of points first .. last of a closed
+// polygon of count points, first and last taken round its end (first may
+// be negative, last count or more); all points if they are that many.
+void Bounds(const TPoint* points, int32_t count, int32_t first, int32_t last, TPoint& lo, TPoint& hi) {
+    const int32_t n = std::min(last - first + 1, count);
+    const int32_t start = Wrap(first, count);
+    lo = hi = points[start];
+    const auto take = [&](int32_t a, int32_t b) {
+        for (int32_t i = a; i < b; ++i) {
+            lo = {std::min(lo.X, points[i].X), std::min(lo.Y, points[i].Y)};
+            hi = {std::max(hi.X, points[i].X), std::max(hi.Y, points[i].Y)};
+        }
+    };
+    take(start, std::min(start + n, count));
+    take(0, std::max(start + n - count, 0));
+}
+
+}  // namespace
+
+void SetIncrementalRefresh(bool enabled) { IncrementalEnabled = enabled; }
+bool IncrementalRefreshInUse() { return IncrementalEnabled; }
+
+void TPointBlocks::Build(const TPoint* points, int32_t count) {
+    m_count = count;
+    const size_t blocks = size_t((count + BlockSize - 1) / BlockSize);
+    if (m_boxes.size() < blocks) m_boxes.resize(std::max(blocks, size_t(PointCapacity / BlockSize)));
+    for (int32_t b = 0; b < int32_t(blocks); ++b) BuildBlock(points, b);
+}
+
+void TPointBlocks::BuildBlock(const TPoint* points, int32_t b) {
+    TPoint lo, hi;
+    Bounds(points, m_count, b * BlockSize - 1, std::min((b + 1) * BlockSize, m_count), lo, hi);
+    m_boxes[size_t(b)] = {lo.X, lo.Y, hi.X + 1, hi.Y + 1};
+}
+
+void TPointBlocks::Update(const TPoint* points, int32_t first, int32_t last) {
+    if (first >= last) return;
+    const int32_t blocks = (m_count + BlockSize - 1) / BlockSize;
+    // A block holds the point before it and the one after it, the last
+    // block's being point 0.
+    const int32_t from = std::max(first / BlockSize - 1, 0), to = std::min(last / BlockSize, blocks - 1);
+    for (int32_t b = from; b <= to; ++b) BuildBlock(points, b);
+    if (first == 0) BuildBlock(points, blocks - 1);
+    if (last == m_count) BuildBlock(points, 0);
+}
+
+TPixelBox TIncrementalRefresh::BoxAround(const TPoint* points, int32_t count, int32_t first, int32_t last,
+                                         int32_t reach) {
+    TPoint lo, hi;
+    Bounds(points, count, first - 1, last, lo, hi);
+    return {lo.X - reach, lo.Y - reach, hi.X + reach, hi.Y + reach};
+}
+
+void TIncrementalRefresh::CutLevel(int32_t p, int32_t first, int32_t count) {
+    const int32_t n = m_corners << p;
+    const TPointF* from = Level(p);
+    TPointF* to = Level(p + 1);
+    first = Wrap(first, n);
+    const int32_t end = first + count;
+    CutEdges(from, to, n, first, std::min(end, n));
+    if (end > n) CutEdges(from, to, n, 0, end - n);
+}
+
+TIncrementalRefresh::TChange TIncrementalRefresh::Rebuild(TResultList& list) {
+    const int32_t n = CornerCount;
+    for (int32_t i = 0; i < n; ++i)
+        if (!Tame(Corners[size_t(i)])) return {TOutcome::Declined, {}, {}};
+    if (m_levels.empty()) {
+        // Once, at full size: no later refresh allocates.
+        m_levels.resize(2 * size_t(PointCapacity));
+        m_lastCorners.resize(PointCapacity);
+        m_points.resize(PointCapacity);
+    }
+    m_corners = n;
+    m_count = n << m_run;
+    std::copy_n(Corners.begin(), n, m_lastCorners.begin());
+    TPointF* level = Level(0);
+    for (int32_t i = 0; i < n; ++i) level[i] = {double(Corners[size_t(i)].X), double(Corners[size_t(i)].Y)};
+    for (int32_t p = 0; p < m_run; ++p) CutLevel(p, 0, n << p);
+    const TPointF* result = Level(m_run);
+    RoundRun(result, m_points.data(), m_count);
+    std::memcpy(NextPts.data(), result, sizeof(TPointF) * size_t(m_count));
+    m_subdivisions = SubdivisionRuns();
+    WorkCount = m_count;
+    list.AssignPoints(m_points.data(), m_count);
+    m_cornerBlocks.Build(m_lastCorners.data(), n);
+    m_curveBlocks.Build(m_points.data(), m_count);
+    m_valid = true;
+    return {TOutcome::Rebuilt, {}, {}};
+}
+
+TIncrementalRefresh::TChange TIncrementalRefresh::Update(TResultList& list, int32_t passes) {
+    const int32_t n = CornerCount;
+    if (n < 2) {
+        // The scene's marker may fail before the refresh would run.
+        for (int32_t i = 0; i < n; ++i)
+            if (!Tame(Corners[size_t(i)])) return {TOutcome::Declined, {}, {}};
+        list.Clear();
+        WorkCount = n;
+        m_valid = false;
+        m_count = 0;
+        return {TOutcome::Rebuilt, {}, {}};
+    }
+    const int32_t run = PassesThatFit(n, passes);
+    if (!m_valid || n != m_corners || run != m_run) {
+        m_valid = false;
+        m_run = run;
+        return Rebuild(list);
+    }
+    // NextPts was overwritten by a subdivision since: it takes the result
+    // again, whole.
+    if (m_subdivisions != SubdivisionRuns()) {
+        std::memcpy(NextPts.data(), Level(m_run), sizeof(TPointF) * size_t(m_count));
+        m_subdivisions = SubdivisionRuns();
+    }
+    WorkCount = m_count;
+
+    int32_t lo = 0;
+    while (lo < n && Corners[size_t(lo)] == m_lastCorners[size_t(lo)]) ++lo;
+    if (lo == n) return {TOutcome::Updated, {}, {}};
+    int32_t hi = n - 1;
+    while (Corners[size_t(hi)] == m_lastCorners[size_t(hi)]) --hi;
+    for (int32_t i = lo; i <= hi; ++i)
+        if (!Tame(Corners[size_t(i)])) {
+            m_valid = false;
+            return {TOutcome::Declined, {}, {}};
+        }
+
+    TChange change{TOutcome::Updated, BoxAround(m_lastCorners.data(), n, lo, hi + 1, CornerReach), {}};
+    TPointF* level = Level(0);
+    for (int32_t i = lo; i <= hi; ++i) {
+        m_lastCorners[size_t(i)] = Corners[size_t(i)];
+        level[i] = {double(Corners[size_t(i)].X), double(Corners[size_t(i)].Y)};
+    }
+    change.corners = change.corners.United(BoxAround(m_lastCorners.data(), n, lo, hi + 1, CornerReach));
+    m_cornerBlocks.Update(m_lastCorners.data(), lo, hi + 1);
+
+    // Points first .. first+count-1 of level p changed: edges first-1 ..
+    // first+count-1 are cut again, giving points 2(first-1) .. 2(first+count)-1.
+    int64_t first = lo, count = int64_t(hi) - lo + 1;
+    for (int32_t p = 0; p < m_run; ++p) {
+        const int32_t points = n << p;
+        const int64_t edges = std::min<int64_t>(count + 1, points);
+        CutLevel(p, edges == points ? 0 : int32_t(first - 1), int32_t(edges));
+        first = edges == points ? 0 : Wrap(2 * (first - 1), 2 * points);
+        count = 2 * edges;
+    }
+
+    // The changed run of the result, in one or two pieces.
+    const TPointF* result = Level(m_run);
+    const int32_t start = int32_t(first), length = int32_t(std::min<int64_t>(count, m_count));
+    change.curve = BoxAround(m_points.data(), m_count, start, start + length, CurveReach);
+    const int32_t pieces[2][2] = {{start, std::min(start + length, m_count)},
+                                  {0, std::max(start + length - m_count, 0)}};
+    for (const auto& piece : pieces) {
+        const int32_t a = piece[0], b = piece[1];
+        RoundRun(result + a, m_points.data() + a, b - a);
+        std::copy(result + a, result + b, NextPts.begin() + a);
+        list.ReplacePoints(a, m_points.data() + a, b - a);
+        m_curveBlocks.Update(m_points.data(), a, b);
+    }
+    change.curve = change.curve.United(BoxAround(m_points.data(), m_count, start, start + length, CurveReach));
+    return change;
+}
+
+void TIncrementalRefresh::DrawCurve(TCanvas& canvas, bool vertexCircles) const {
+    if (m_count < 2) return;
+    const TPoint* pts = m_points.data();
+    canvas.SetPenColor(clRed);
+    m_curveBlocks.EachCrossing(canvas.Clip(), CurveReach, [&](int32_t first, int32_t last) {
+        for (int32_t i = first; i < last; ++i) {
+            const TPoint p = pts[i];
+            // A point equal to the two before it changes no pixel (see
+            // RefreshResult).
+            if (i >= 2 && p == pts[i - 1] && p == pts[i - 2]) continue;
+            if (vertexCircles) {
+                canvas.SetPenWidth(1);
+                canvas.Ellipse(p.X - 2, p.Y - 2, p.X + 2, p.Y + 2);
+            }
+            canvas.SetPenWidth(2);
+            if (i > 0) {
+                canvas.MoveTo(pts[i - 1].X, pts[i - 1].Y);
+                canvas.LineTo(p.X, p.Y);
+            }
+        }
+    });
+    // The closing line, from the last point, with the pen every point ends
+    // with.
+    canvas.SetPenWidth(2);
+    canvas.MoveTo(pts[m_count - 1].X, pts[m_count - 1].Y);
+    canvas.LineTo(pts[0].X, pts[0].Y);
+}
+
+}  // namespace lumask

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+// The coordinate rounding of a run of result points, for points that no
+// range test can refuse (every coordinate below 2^30 in magnitude, as the
+// kept result's are): RoundCoord without its test, and the same four
+// coordinates at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "types.h"
+
+namespace lumask {
+
+// to[i] = (RoundCoord(from[i].X), RoundCoord(from[i].Y)) for i < n.
+void RoundRunPlain(const TPointF* from, TPoint* to, int32_t n);
+// The same with AVX2; returns false, having done nothing, where the
+// processor lacks it.
+bool RoundRunVectorised(const TPointF* from, TPoint* to, int32_t n);
+// The vectorised form where the subdivision's vectorised path is in use.
+void RoundRun(const TPointF* from, TPoint* to, int32_t n);
+
+}  // namespace lumask
