@@ -9,7 +9,7 @@ set -euo pipefail
 
 program_packages=(
   g++ cmake ninja-build
-  qt6-base-dev qt6-base-private-dev libxcb1-dev libxkbcommon-dev
+  qt6-base-dev libxcb1-dev libxcb-randr0-dev libxkbcommon-dev
   fonts-dejavu-core
 )
 test_packages=(

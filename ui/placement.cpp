@@ -8,8 +8,8 @@
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
-#include <qpa/qplatformscreen.h>
 
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -68,6 +68,45 @@ QRect RootGeometry(xcb_connection_t* c, xcb_window_t w) {
     return r;
 }
 
+// The primary monitor as RandR 1.5 lists the monitors (what `xrandr
+// --setmonitor` sets, and what the toolkit's screens follow): the one flagged
+// primary, else the first, as the toolkit takes it. None where the server
+// has no RandR 1.5 or lists no monitor.
+std::optional<QRect> PrimaryMonitor(xcb_connection_t* c) {
+    // A request to an extension the server lacks would close the connection;
+    // a server before RandR 1.5 answers this one with an error.
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
+    if (!randr || !randr->present) return std::nullopt;
+    xcb_generic_error_t* error = nullptr;
+    xcb_randr_get_monitors_reply_t* r =
+        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, Root(c), 1), &error);
+    std::free(error);
+    std::optional<QRect> primary;
+    if (r) {
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(r); it.rem; xcb_randr_monitor_info_next(&it)) {
+            const QRect monitor(it.data->x, it.data->y, it.data->width, it.data->height);
+            if (it.data->primary) {
+                primary = monitor;
+                break;
+            }
+            if (!primary) primary = monitor;
+        }
+    }
+    std::free(r);
+    return primary;
+}
+
+// The work area that the window manager publishes (_NET_WORKAREA, the first
+// desktop's, as the toolkit reads it) within `monitor`: it spans the whole
+// root window, however many monitors show it. The monitor itself where no
+// work area is published or it misses the monitor.
+QRect WorkArea(xcb_connection_t* c, QRect monitor) {
+    uint32_t a[4];  // x, y, width, height
+    if (!ReadCardinals(c, Root(c), Atom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL, a, 4)) return monitor;
+    const QRect work = QRect(int(a[0]), int(a[1]), int(a[2]), int(a[3])) & monitor;
+    return work.isEmpty() ? monitor : work;
+}
+
 // The frame a window manager reparented `w` into, as what it adds on each
 // side: the top-level window above `w`, its border included. None while `w`
 // is a child of the root itself.
@@ -119,6 +158,28 @@ QRect TWindowPlacement::CentredOuter(QRect screen, QSize outer) {
 
 QSize TWindowPlacement::DeviceSize(QSize size, qreal scale) {
     return QSize(int(std::lround(size.width() * scale)), int(std::lround(size.height() * scale)));
+}
+
+TWindowPlacement::Screen TWindowPlacement::PrimaryScreen() {
+    if (xcb_connection_t* c = X11Connection()) {
+        const std::optional<QRect> monitor = PrimaryMonitor(c);
+        const QRect geometry = monitor ? *monitor : RootGeometry(c, Root(c));
+        return {geometry, WorkArea(c, geometry)};
+    }
+    // Off X11 (offscreen, Wayland) nothing is placed in device pixels: no
+    // window manager frames the window for it to fit, and a Wayland
+    // compositor places it itself. The toolkit's screen is enough there: it
+    // keeps the screen's top left in device pixels and divides only what
+    // lies from there by the ratio, so multiplying back gives the device
+    // pixels to within one of rounding.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    const qreal dpr = screen->devicePixelRatio();
+    const QPoint origin = screen->geometry().topLeft();
+    const auto device = [&](QRect r) {
+        return QRect(origin + (r.topLeft() - origin) * dpr, DeviceSize(r.size(), dpr));
+    };
+    return {device(screen->geometry()), device(screen->availableGeometry())};
 }
 
 void TWindowPlacement::Begin() {
@@ -180,18 +241,17 @@ void TWindowPlacement::ApplyTreeFrame() {
 }
 
 // Asks for the outer size at the centred place, all in the screen's own
-// (device) pixels as the system reports them, so that a scale factor rounds
-// nothing.
+// (device) pixels as the X server reports them, so that a scale factor
+// rounds nothing.
 void TWindowPlacement::Apply(QMargins frame) {
     xcb_connection_t* c = X11Connection();
     m_frame = frame;
-    const QPlatformScreen* screen = QGuiApplication::primaryScreen()->handle();
+    const Screen screen = PrimaryScreen();
     const qreal dpr = m_window->windowHandle()->devicePixelRatio();
-    QRect outer = CentredOuter(screen->geometry(), DeviceSize(m_outer, dpr));
-    if (m_fitWorkArea) {
-        const QRect work = screen->availableGeometry();
-        outer = QRect(outer.x(), work.top(), outer.width(), std::min(outer.height(), work.height()));
-    }
+    QRect outer = CentredOuter(screen.geometry, DeviceSize(m_outer, dpr));
+    if (m_fitWorkArea)
+        outer = QRect(outer.x(), screen.workArea.top(), outer.width(),
+                      std::min(outer.height(), screen.workArea.height()));
     // At a scale factor of 2 or more the toolkit keeps the client's size a
     // whole number of its own pixels (it asks the window manager for that
     // size increment), so the outer size can only come within that step of
@@ -245,8 +305,7 @@ void TWindowPlacement::Configured() {
     if (m_state != State::WaitingForConfigure) return;
     const QRect client = RootGeometry(X11Connection(), m_xid);
     if (!SizeWanted(client.size())) return;  // the answer to an earlier request
-    const QRect screen = QGuiApplication::primaryScreen()->handle()->geometry();
-    if (!m_fitWorkArea && client.top() - m_frame.top() < screen.top()) {
+    if (!m_fitWorkArea && client.top() - m_frame.top() < PrimaryScreen().geometry.top()) {
         m_fitWorkArea = true;
         return Apply(m_frame);
     }

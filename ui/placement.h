@@ -48,6 +48,16 @@ public:
     // A size in the toolkit's pixels as device pixels at a scale factor.
     static QSize DeviceSize(QSize size, qreal scale);
 
+    // The primary screen and the part of it that the window manager leaves
+    // to windows, in the screen's own (device) pixels: on X as the server
+    // reports them (RandR's primary monitor, the manager's _NET_WORKAREA),
+    // elsewhere from the toolkit's screen.
+    struct Screen {
+        QRect geometry;
+        QRect workArea;
+    };
+    static Screen PrimaryScreen();
+
 signals:
     void WindowPlaced();
 

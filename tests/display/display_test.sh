@@ -16,6 +16,8 @@
 #   icewm   under icewm on a 640 x 480 screen: icewm keeps a window inside
 #           its work area, so it would push the title bar off the screen
 #   twm     under twm, which publishes no frame extents
+#   norandr under the window manager with QT_SCALE_FACTOR=1.5 on a server
+#           without RandR: the screen is the root window
 # The first three run the whole session below; the others check the
 # window's outer size and place and a polygon drawn in it.
 # PROGRAM is the built lumask2, EXPECTED_POINTS the helper that prints the
@@ -29,14 +31,14 @@ set -u
 source "$(dirname -- "${BASH_SOURCE[0]}")/common.sh"
 
 if (($# < 3)); then
-    echo "usage: $0 bare|wm|scale2|dual15|small|icewm|twm PROGRAM EXPECTED_POINTS [WORK_DIR]" >&2
+    echo "usage: $0 bare|wm|scale2|dual15|small|icewm|twm|norandr PROGRAM EXPECTED_POINTS [WORK_DIR]" >&2
     exit 1
 fi
 mode=$1
 program=$2
 helper=$3
 work=${4:-}
-screen=1280x1024 monitors=0 full=0
+screen=1280x1024 monitors=0 full=0 xvfb_options=()
 case $mode in
     bare) wm= scale=1 full=1 ;;
     wm) wm=openbox scale=1 full=1 ;;
@@ -45,6 +47,7 @@ case $mode in
     small) wm=openbox scale=1 screen=640x480 ;;
     icewm) wm=icewm scale=1 screen=640x480 ;;
     twm) wm=twm scale=1 ;;
+    norandr) wm=openbox scale=1.5 xvfb_options=(-extension RANDR) ;;
     *) echo "unknown mode $mode" >&2; exit 1 ;;
 esac
 screen_w=${screen%x*} screen_h=${screen#*x}
@@ -90,7 +93,7 @@ trap 'exit 1' INT TERM HUP
 
 # --- the X server ------------------------------------------------------------
 # -noreset: the monitors set below last beyond the client that set them.
-start_xvfb "$screen" -nolisten tcp -noreset
+start_xvfb "$screen" -nolisten tcp -noreset "${xvfb_options[@]}"
 export DISPLAY=:$display_number
 echo "Xvfb on $DISPLAY"
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The window's place on the screen: the centring arithmetic on screens of
-// every kind, and the first placement on an offscreen desktop whose primary
-// screen stands right of another one (two_screens.json).
+// every kind, the primary screen in device pixels, and the first placement on
+// an offscreen desktop whose primary screen stands right of another one
+// (two_screens.json).
 #include "placement.h"
 
 #include <QGuiApplication>
@@ -50,6 +51,16 @@ TEST(Placement, DeviceSizeRoundsAtEveryScale) {
         const QSize got = TWindowPlacement::DeviceSize({596, 575}, r.scale);
         EXPECT_EQ(got, r.want) << "scale " << r.scale << ": " << got.width() << "x" << got.height();
     }
+}
+
+// Off X11 the screen in device pixels is the toolkit's, its top left kept
+// and its size scaled back: the same at scale factor 1 and 2 (both run).
+TEST(Placement, PrimaryScreenInDevicePixels) {
+    const TWindowPlacement::Screen screen = TWindowPlacement::PrimaryScreen();
+    EXPECT_EQ(Text(screen.geometry), Text({1024, 0, 1280, 1024}))
+        << "scale " << QGuiApplication::primaryScreen()->devicePixelRatio();
+    EXPECT_EQ(Text(screen.workArea), Text({1024, 0, 1280, 1024}))
+        << "scale " << QGuiApplication::primaryScreen()->devicePixelRatio();
 }
 
 // Without a window manager the first placement is final: centred on the
