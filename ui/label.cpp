@@ -43,7 +43,9 @@ void TLabel::SetCaption(QLatin1StringView caption) {
 void TLabel::Show(TFace& face) {
     if (face.width < 0) face.width = std::max(1, fontMetrics().horizontalAdvance(face.caption));
     setText(face.caption);  // shares the face's string
-    resize(face.width, 13);
+    // Fixed, so that a new text asks no layout of the window, which has
+    // none: the label's size is its caption's, and only SetCaption sets it.
+    setFixedSize(face.width, 13);
 }
 
 // Every paint of the window beneath paints the label over it: from the
