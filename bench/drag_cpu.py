@@ -167,9 +167,11 @@ def main():
         cpu1 = cpu_seconds(app.pid)
         repaints = counter.read()
         xdotool("mouseup", 1)
-        app.send_signal(15) if False else None
+        # Closed as a user closes it; where no window manager offers Alt+F4,
+        # SIGTERM quits it the same way.
         subprocess.run(["xdotool", "key", "--window", wid, "alt+F4"])
-        time.sleep(0.5); app.terminate()
+        time.sleep(0.5)
+        app.terminate()
         app.wait()
         per_repaint = 1000 * (cpu1 - cpu0) / max(1, repaints)
         print(f"{moves} moves at {rate:g}/s, {repaints} repaints, "
