@@ -24,7 +24,7 @@ TLabel::TFace& TLabel::FaceOf(const Caption& caption) {
     TFace& face = m_faces[m_oldest];
     m_oldest = (m_oldest + 1) % m_faces.size();
     face.kept = true;
-    face.caption = QString(caption);
+    face.caption = caption;  // into the old caption's storage, where no one shares it
     face.width = -1;
     face.picture.Invalidate();
     return face;
