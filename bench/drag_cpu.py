@@ -30,6 +30,7 @@ import sys
 import tempfile
 import time
 
+IN_MOVED_FROM = 0x40
 IN_MOVED_TO = 0x80
 IN_NONBLOCK = 0o4000
 
@@ -53,12 +54,16 @@ def client_origin(wid):
 
 class Replacements:
     """Counts the points file's replacements in a directory. The kernel folds
-    equal events that wait unread into one, so read() is called often."""
+    an event into the one before it where the two are equal and that one
+    waits unread, whatever their cookies: two replacements between two
+    reads would count as one. So the temporary's move away is watched
+    too: its name is new at every save, and each replacement's event then
+    follows one that differs from it."""
 
     def __init__(self, directory):
         libc = ctypes.CDLL(None, use_errno=True)
         self.fd = libc.inotify_init1(IN_NONBLOCK)
-        libc.inotify_add_watch(self.fd, directory.encode(), IN_MOVED_TO)
+        libc.inotify_add_watch(self.fd, directory.encode(), IN_MOVED_FROM | IN_MOVED_TO)
         self.count = 0
 
     def read(self):
@@ -167,9 +172,11 @@ def main():
         cpu1 = cpu_seconds(app.pid)
         repaints = counter.read()
         xdotool("mouseup", 1)
-        app.send_signal(15) if False else None
+        # Closed as a user closes it; where no window manager offers Alt+F4,
+        # SIGTERM quits it the same way.
         subprocess.run(["xdotool", "key", "--window", wid, "alt+F4"])
-        time.sleep(0.5); app.terminate()
+        time.sleep(0.5)
+        app.terminate()
         app.wait()
         per_repaint = 1000 * (cpu1 - cpu0) / max(1, repaints)
         print(f"{moves} moves at {rate:g}/s, {repaints} repaints, "

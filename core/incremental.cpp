@@ -29,14 +29,9 @@ void Bounds(const TPoint* points, int32_t count, int32_t first, int32_t last, TP
     const int32_t n = std::min(last - first + 1, count);
     const int32_t start = Wrap(first, count);
     lo = hi = points[start];
-    const auto take = [&](int32_t a, int32_t b) {
-        for (int32_t i = a; i < b; ++i) {
-            lo = {std::min(lo.X, points[i].X), std::min(lo.Y, points[i].Y)};
-            hi = {std::max(hi.X, points[i].X), std::max(hi.Y, points[i].Y)};
-        }
-    };
-    take(start, std::min(start + n, count));
-    take(0, std::max(start + n - count, 0));
+    const int32_t end = std::min(start + n, count);
+    WidenBounds(points + start, end - start, lo, hi);
+    WidenBounds(points, std::max(start + n - count, 0), lo, hi);
 }
 
 }  // namespace

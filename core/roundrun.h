@@ -2,6 +2,7 @@
 // The coordinate rounding of a run of result points, for points that no
 // range test can refuse (every coordinate below 2^30 in magnitude, as the
 // kept result's are): RoundCoord without its test, and the same four
+// coordinates at a time; and the bounds of a run of rounded points, eight
 // coordinates at a time.
 #pragma once
 
@@ -18,5 +19,14 @@ void RoundRunPlain(const TPointF* from, TPoint* to, int32_t n);
 bool RoundRunVectorised(const TPointF* from, TPoint* to, int32_t n);
 // The vectorised form where the subdivision's vectorised path is in use.
 void RoundRun(const TPointF* from, TPoint* to, int32_t n);
+
+// Lowers lo and raises hi, coordinate by coordinate, to take in points[i]
+// for i < n.
+void WidenBoundsPlain(const TPoint* points, int32_t n, TPoint& lo, TPoint& hi);
+// The same with AVX2; returns false, having done nothing, where the
+// processor lacks it.
+bool WidenBoundsVectorised(const TPoint* points, int32_t n, TPoint& lo, TPoint& hi);
+// The vectorised form where the subdivision's vectorised path is in use.
+void WidenBounds(const TPoint* points, int32_t n, TPoint& lo, TPoint& hi);
 
 }  // namespace lumask

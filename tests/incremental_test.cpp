@@ -3,9 +3,12 @@
 // WorkCount, NextPts and the curve drawn from it are those of RefreshResult
 // run afresh, and every pixel in which the curve changed lies in the box
 // the update reports; and its rounding of a run of points, both ways,
-// against RoundCoord.
+// against RoundCoord, and the bounds of a run, both ways, against the
+// smallest and largest coordinates.
 #include "incremental.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <random>
 #include <string>
@@ -168,5 +171,40 @@ TEST(RoundRun, BothFormsRoundAsRoundCoord) {
         if (!RoundRunVectorised(from.data(), fast.data(), n)) continue;
         ASSERT_TRUE(fast == plain) << "round " << round << ", " << n << " points";
         EXPECT_EQ(fast[size_t(n)], (TPoint{7, 7})) << "nothing past the run";
+    }
+}
+
+// Runs of every length round the four-point step, coordinates anywhere in
+// the 32-bit range with its ends, starting from bounds that the run may or
+// may not widen.
+TEST(WidenBounds, BothFormsTakeInEveryPointOfTheRun) {
+    std::mt19937_64 rng(5);
+    const auto any = [&]() -> int32_t {
+        switch (rng() % 4) {
+            case 0: return INT32_MIN + int32_t(rng() % 3);
+            case 1: return INT32_MAX - int32_t(rng() % 3);
+            case 2: return int32_t(rng() % 2001) - 1000;
+            default: return static_cast<int32_t>(static_cast<uint32_t>(rng()));
+        }
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const int32_t n = round < 20 ? round : int32_t(rng() % 40);
+        std::vector<TPoint> points(size_t(n) + 1);
+        for (TPoint& p : points) p = {any(), any()};
+        TPoint lo{any(), any()}, hi{any(), any()};
+        TPoint wantLo = lo, wantHi = hi;
+        for (int32_t i = 0; i < n; ++i) {
+            const TPoint p = points[size_t(i)];
+            wantLo = {std::min(wantLo.X, p.X), std::min(wantLo.Y, p.Y)};
+            wantHi = {std::max(wantHi.X, p.X), std::max(wantHi.Y, p.Y)};
+        }
+        TPoint plainLo = lo, plainHi = hi;
+        WidenBoundsPlain(points.data(), n, plainLo, plainHi);
+        ASSERT_EQ(plainLo, wantLo) << "round " << round << ", " << n << " points";
+        ASSERT_EQ(plainHi, wantHi) << "round " << round << ", " << n << " points";
+        TPoint fastLo = lo, fastHi = hi;
+        if (!WidenBoundsVectorised(points.data(), n, fastLo, fastHi)) continue;
+        ASSERT_EQ(fastLo, wantLo) << "round " << round << ", " << n << " points";
+        ASSERT_EQ(fastHi, wantHi) << "round " << round << ", " << n << " points";
     }
 }

@@ -17,18 +17,42 @@ TLabel::TLabel(const QString& caption, QWidget* parent) : TDirectPainting<QLabel
     SetCaption(caption);
 }
 
-void TLabel::SetCaption(const QString& caption) {
-    if (caption == text()) return;
-    m_face.Invalidate();
-    setText(caption);
-    resize(std::max(1, fontMetrics().horizontalAdvance(caption)), 13);
+template <class Caption>
+TLabel::TFace& TLabel::FaceOf(const Caption& caption) {
+    for (TFace& face : m_faces)
+        if (face.kept && face.caption == caption) return face;
+    TFace& face = m_faces[m_oldest];
+    m_oldest = (m_oldest + 1) % m_faces.size();
+    face.kept = true;
+    face.caption = caption;  // into the old caption's storage, where no one shares it
+    face.width = -1;
+    face.picture.Invalidate();
+    return face;
 }
 
-// Every paint of the window beneath paints the label over it: from its
-// picture, drawn again only when the text or the look changes. The window
+void TLabel::SetCaption(const QString& caption) {
+    if (caption == text()) return;
+    Show(FaceOf(caption));
+}
+
+void TLabel::SetCaption(QLatin1StringView caption) {
+    if (caption == text()) return;
+    Show(FaceOf(caption));
+}
+
+void TLabel::Show(TFace& face) {
+    if (face.width < 0) face.width = std::max(1, fontMetrics().horizontalAdvance(face.caption));
+    setText(face.caption);  // shares the face's string
+    // Fixed, so that a new text asks no layout of the window, which has
+    // none: the label's size is its caption's, and only SetCaption sets it.
+    setFixedSize(face.width, 13);
+}
+
+// Every paint of the window beneath paints the label over it: from the
+// caption's picture, drawn again only when the look changes. The window
 // colour, then the caption as a plain left-to-right text.
 void TLabel::paintEvent(QPaintEvent* event) {
-    m_face.Paint(this, PaintTarget(), event->region(), [this](QPainter& p) {
+    FaceOf(text()).picture.Paint(this, PaintTarget(), event->region(), [this](QPainter& p) {
         p.fillRect(rect(), palette().color(QPalette::Window));
         style()->drawItemText(&p, contentsRect(),
                               QStyle::visualAlignment(layoutDirection(), alignment()) | Qt::TextForceLeftToRight,
@@ -36,8 +60,13 @@ void TLabel::paintEvent(QPaintEvent* event) {
     });
 }
 
+// A change of the font, the palette, the style or the state changes how
+// every caption looks, and the font how wide it is.
 void TLabel::changeEvent(QEvent* event) {
-    m_face.Invalidate();
+    for (TFace& face : m_faces) {
+        face.width = -1;
+        face.picture.Invalidate();
+    }
     QLabel::changeEvent(event);
 }
 

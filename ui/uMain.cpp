@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "checked.h"
@@ -43,6 +44,21 @@ Qt::CursorShape ToQt(TCursor c) {
     }
     return Qt::ArrowCursor;
 }
+
+// A status text formed on the stack, as QString::asprintf forms it for
+// these integer patterns: a pointer move that leaves a label's text as it
+// is makes no string.
+class TCaptionText {
+public:
+    template <class... Args>
+    explicit TCaptionText(const char* format, Args... args)
+        : m_length(std::snprintf(m_text, sizeof m_text, format, args...)) {}
+    operator QLatin1StringView() const { return QLatin1StringView(m_text, m_length); }
+
+private:
+    char m_text[48];  // two 11-character integers and the longest pattern's text
+    int m_length;
+};
 
 QRect ToRect(const TPixelBox& b) {
     return b.Empty() ? QRect() : QRect(b.left, b.top, b.right - b.left, b.bottom - b.top);
@@ -639,15 +655,15 @@ void TfrmMain::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
 
 void TfrmMain::FormMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     const int32_t sx = SnapToGrid(X), sy = SnapToGrid(Y);
-    lblInfo1->SetCaption(QString::asprintf("x: %d, y: %d", sx, sy));
+    lblInfo1->SetCaption(TCaptionText("x: %d, y: %d", sx, sy));
 
     if (Shift == 0 && btnEditMode->Down()) {  // hover picks
         ActiveCorner = FindCorner({sx, sy});
-        lblInfo2->SetCaption(QString::asprintf("aCorner: %d", ActiveCorner));
+        lblInfo2->SetCaption(TCaptionText("aCorner: %d", ActiveCorner));
         SetWindowCursor(ActiveCorner < CornerCount ? crSizeAll : crDefault);
     }
     if (Shift == ssLeft && btnEditMode->Down()) {  // drag the picked corner
-        lblInfo2->SetCaption(QString::asprintf("bCorner: %d", ActiveCorner));
+        lblInfo2->SetCaption(TCaptionText("bCorner: %d", ActiveCorner));
         if (ActiveCorner < CornerCount) {
             At(Corners, ActiveCorner) = {sx, sy};
             Changed = true;
@@ -656,8 +672,8 @@ void TfrmMain::FormMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     if (CornerCount > 0 && Shift == 0 && btnNewMode->Down()) {  // guide follows
         GuideFrom = At(Corners, CornerCount - 1);
         GuideTo = {sx, sy};
-        lblInfo2->SetCaption(QString::asprintf("dX: %d, dY: %d", CheckedSub(GuideTo.X, GuideFrom.X),
-                                               CheckedSub(GuideTo.Y, GuideFrom.Y)));
+        lblInfo2->SetCaption(
+            TCaptionText("dX: %d, dY: %d", CheckedSub(GuideTo.X, GuideFrom.X), CheckedSub(GuideTo.Y, GuideFrom.Y)));
         Changed = true;
     }
     if (Changed) RequestRepaint();
@@ -665,7 +681,7 @@ void TfrmMain::FormMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 
 void TfrmMain::FormMouseUp(TMouseButton Button, TShiftState, int32_t X, int32_t Y) {
     const int32_t sx = SnapToGrid(X), sy = SnapToGrid(Y);
-    lblInfo1->SetCaption(QString::asprintf("x: %d, y: %d", sx, sy));
+    lblInfo1->SetCaption(TCaptionText("x: %d, y: %d", sx, sy));
 
     if (Button == TMouseButton::mbLeft && btnNewMode->Down()) {  // append a corner
         At(Corners, CornerCount) = {sx, sy};
