@@ -29,10 +29,16 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-# The program with a clean display environment plus the given variables.
-run() {  # VAR=VALUE...: runs the program in the foreground
+# The program with a clean display environment plus the given variables,
+# and the given arguments.
+run() {  # VAR=VALUE... ARG...: runs the program in the foreground
+    local vars=()
+    while (($#)) && [[ $1 == *=* ]]; do
+        vars+=("$1")
+        shift
+    done
     (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u QT_QPA_PLATFORM \
-        -u XDG_SESSION_TYPE XDG_RUNTIME_DIR="$work/runtime" "$@" timeout 30 ./lumask2)
+        -u XDG_SESSION_TYPE XDG_RUNTIME_DIR="$work/runtime" "${vars[@]}" timeout 30 ./lumask2 "$@")
 }
 
 refused() {  # WHAT VAR=VALUE...: the one line and exit code 1
@@ -50,6 +56,20 @@ refused() {  # WHAT VAR=VALUE...: the one line and exit code 1
 refused "no display at all"
 refused "a WAYLAND_DISPLAY that names no socket" WAYLAND_DISPLAY=lumask-test-nothing
 refused "a Wayland session without a compositor" XDG_SESSION_TYPE=wayland
+refused "the X platform named on the command line" -platform xcb
+
+# A platform named on the command line counts before the environment: the
+# offscreen one needs no display and paints all the same.
+run -platform offscreen >"$work/app.log" 2>&1 &
+app_pid=$!
+if ! wait_until 30 test -s "$work/zzzLumask.txt"; then
+    cat "$work/app.log"
+    fail "-platform offscreen: no points file"
+fi
+stop "$app_pid"
+app_pid=
+rm -f -- "$work/zzzLumask.txt"
+echo "ok: -platform offscreen starts without a display"
 
 # --- an X server reached through its abstract socket only ------------------
 # As in a container with a /tmp of its own: the socket file is not there.
@@ -74,4 +94,6 @@ opens() {  # WHAT VAR=VALUE...: the program's window shows on display :$number
 
 opens "an X display through its abstract socket" DISPLAY=:$number
 opens "Wayland tried first in vain, then the X display" DISPLAY=:$number WAYLAND_DISPLAY=lumask-test-nothing
+opens "the X platform and its display named on the command line" -platform xcb -display :$number
+opens "the X platform named on the command line, the display in DISPLAY" DISPLAY=:$number -platform xcb
 echo "PASS"
