@@ -31,6 +31,7 @@ after an interruption. It takes some forty minutes for 250 changes with two
 workers; it is not part of the test command.
 """
 import argparse
+import filecmp
 import json
 import os
 import random
@@ -331,7 +332,12 @@ class Worker:
                 continue
             dst = os.path.join(self.src, rel)
             os.makedirs(os.path.dirname(dst), exist_ok=True)
-            shutil.copy2(src, dst)
+            # Only what differs, stamped now: a copy that kept the source's
+            # older time would leave a build of a reused --workdir holding
+            # the last change it planted, the file put back being newer.
+            if not os.path.isfile(dst) or not filecmp.cmp(src, dst, shallow=False):
+                shutil.copyfile(src, dst)
+                shutil.copymode(src, dst)
         subprocess.run(["cmake", "-S", self.src, "-B", self.build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
                         "-DBUILD_TESTING=ON"], check=True, capture_output=True)
         if not self.build_all():
@@ -445,9 +451,18 @@ def main():
     started = time.time()
     print(f"{len(todo)} changes to plant ({len(every)} candidates), {args.jobs} workers in {workdir}", flush=True)
 
+    failures = []
+
     def work(index):
         worker = Worker(index, workdir, build_jobs, max(2, build_jobs - 1), args.full)
-        worker.prepare()
+        try:
+            worker.prepare()
+        except (SystemExit, Exception) as e:
+            # A thread ends silently on SystemExit: say why this one stopped.
+            with lock:
+                failures.append(f"worker {index}: {e}")
+                print(f"worker {index} stopped: {e}", flush=True)
+            return
         while True:
             with lock:
                 if not queue:
@@ -469,6 +484,8 @@ def main():
         t.join()
     out.close()
     print(summary(args.out))
+    if failures:
+        raise SystemExit("\n".join(failures))
     if not args.workdir:
         shutil.rmtree(workdir, ignore_errors=True)
 
