@@ -227,9 +227,18 @@ no_box() { [[ -z $(boxes) ]]; }
 quits_cleanly() {
     screenshot
     kill -TERM "$app_pid"
+    # Until it has exited (a zombie, not yet waited for); one that does not
+    # quit is killed after a while, and fails.
+    local deadline=$((SECONDS + 30)) code
+    while [[ -r /proc/$app_pid/stat && $(awk '{print $3}' "/proc/$app_pid/stat" 2>/dev/null) != Z ]]; do
+        ((SECONDS < deadline)) || break
+        sleep 0.05
+    done
+    kill -KILL "$app_pid" 2>/dev/null
     wait "$app_pid"
-    local code=$?
+    code=$?
     app_pid=
+    ((code != 137)) || fail "the program did not quit within 30 s of SIGTERM"
     ((code == 0)) || fail "the program exited with $code on SIGTERM"
     echo "ok: SIGTERM quit the program with exit code 0"
 }
