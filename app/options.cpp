@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <vector>
 
 namespace lumask {
 
@@ -30,7 +31,13 @@ constexpr TToolkitOption ToolkitOptions[] = {
 
 std::optional<int> HandleOptions(int argc, char** argv) {
     if (argc < 2) return std::nullopt;
-    QCoreApplication app(argc, argv);
+    // The toolkit takes the options it handles itself (-qmljsdebugger) out
+    // of the arguments it is given: a copy, so that the caller's stay whole
+    // for the display check and the application after it.
+    std::vector<char*> arguments(argv, argv + argc);
+    arguments.push_back(nullptr);
+    int count = argc;
+    QCoreApplication app(count, arguments.data());
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMASK_VERSION));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(

@@ -5,29 +5,33 @@ the tree, rebuilds it and runs the tests, and records which changes no test
 notices (the survivors).
 
     python3 scripts/mutate.py [--count N] [--seed S] [--jobs J] [--full]
-                              [--paths core ui cli] [--only ID ...] [--list]
+                              [--paths core ui app cli] [--only ID ...] [--list]
                               [--out FILE] [--resume] [--workdir DIR]
 
-The changes are found in core/, ui/ and cli/ by a handful of rules
+The changes are found in core/, ui/, app/ and cli/ (or the directories and
+files that --paths names; FILE:FROM-TO,... keeps to those lines) by a
+handful of rules
 (comparisons, arithmetic, logic, negations, integer and floating constants,
 increments, conditions turned round, statements removed), on the code alone:
 comments, strings and preprocessor lines are left as they are. From all the
 candidates it plants a sample of --count (150 by default), drawn with --seed
 and weighted towards the files where a fault matters most (the save, the
 subdivision, the checked arithmetic, picking, the mouse rules, the
-placement, the command's parsing). The same tree and seed give the same
-sample; a later tree gives its own.
+placement, the command's parsing, the kept result). The same tree and seed
+give the same sample; a later tree gives its own.
 
 Each of --jobs workers (2 by default) copies the tree into --workdir, builds
-it once, and then per change: edits the file, rebuilds, runs the suites that
-can see the change (--full: every test of the build) with CTest, stopping at
-the first failure, and puts the file back. A change that does not build is
+it once with the tests, and then per change: edits the file, rebuilds, runs
+the suites that run the changed file (--full: every test of the build) with
+CTest, stopping at the first failure, and puts the file back: the window's
+placement and the program's start-up on a real X server too. A change that does not build is
 counted apart: no test can notice it. Every result goes to --out (a TSV,
 mutation-results.tsv by default) as soon as it is known, so --resume goes on
-after an interruption. It takes some twenty minutes for 150 changes with two
+after an interruption. It takes some forty minutes for 250 changes with two
 workers; it is not part of the test command.
 """
 import argparse
+import filecmp
 import json
 import os
 import random
@@ -44,19 +48,36 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # How much more often a change is drawn in a file than in the others.
 FOCUS = {
-    "core/resultlist.cpp": 4, "core/subdivide.cpp": 3, "core/checked.h": 3, "core/picking.cpp": 3,
-    "core/polygon.cpp": 3, "core/refresh.cpp": 3, "core/canvas.cpp": 2, "ui/mouserouter.cpp": 4,
-    "ui/placement.cpp": 4, "ui/uMain.cpp": 3, "ui/spinedit.cpp": 3, "ui/speedbutton.cpp": 3,
-    "ui/scroller.cpp": 2, "ui/buttonkeys.cpp": 2, "cli/command.cpp": 4, "cli/smooth.cpp": 4,
+    "core/resultlist.cpp": 4, "core/incremental.cpp": 5, "core/incremental.h": 3, "core/subdivide.cpp": 4,
+    "core/subdivide_avx2.cpp": 3, "core/roundrun.cpp": 3, "core/roundrun_avx2.cpp": 3, "core/checked.h": 3,
+    "core/picking.cpp": 3, "core/polygon.cpp": 3, "core/refresh.cpp": 3, "core/canvas.cpp": 2,
+    "ui/mouserouter.cpp": 4, "ui/placement.cpp": 5, "ui/uMain.cpp": 4, "ui/spinedit.cpp": 3,
+    "ui/speedbutton.cpp": 3, "ui/scroller.cpp": 2, "ui/buttonkeys.cpp": 2, "ui/quitsignals.cpp": 3,
+    "app/main.cpp": 3, "app/options.cpp": 3, "cli/command.cpp": 4, "cli/smooth.cpp": 4,
 }
 
-# Which tests can see a change in each directory, by the program a test
-# runs; None: every test but the real-display and benchmark ones.
+# The suites that run the code of a file, by the program a test runs; the
+# longest prefix of the file's path that is listed decides. The core is
+# linked into every suite, and each of its own tests runs three times (as
+# it is, with the plain subdivision, with the full refresh), so that a
+# fast path and the path it stands in for are each seen. The window's
+# placement on an X server and the start-up's display check run only in
+# the real program, under Xvfb.
+OFFSCREEN = {"core_tests", "widget_tests", "window_tests", "robust_tests", "program_tests", "placement_tests",
+             "smooth_tests", "smooth_program_tests"}
+REAL_DISPLAY = {"display_test.sh", "display_check_test.sh", "wayland_test.sh", "install_test.sh"}
+WINDOW = {"widget_tests", "window_tests", "robust_tests", "program_tests", "placement_tests"}
 SUITES = {
-    "core": None,
-    "ui": {"widget_tests", "window_tests", "robust_tests", "program_tests", "display_test.sh"},
-    "cli": {"smooth_tests", "smooth_program_tests"},
+    "core": OFFSCREEN,
+    "ui": WINDOW | REAL_DISPLAY,
+    "app": {"program_tests"} | REAL_DISPLAY,
+    "cli": {"smooth_tests", "smooth_program_tests", "install_test.sh"},
 }
+
+
+def suites_for(path):
+    best = max((p for p in SUITES if path == p or path.startswith(p + "/")), key=len, default=None)
+    return SUITES[best] if best else None
 
 
 @dataclass
@@ -182,7 +203,7 @@ def matching_paren(code, open_at):
     return -1
 
 
-def candidates(path):
+def candidates(path, lines_kept=None):
     with open(os.path.join(ROOT, path)) as f:
         text = f.read()
     lines = text.split("\n")
@@ -191,6 +212,9 @@ def candidates(path):
     previous = ""
     for number, (line, code) in enumerate(zip(lines, code_lines), start=1):
         if not code.strip() or "static_assert" in code:
+            continue
+        if lines_kept is not None and number not in lines_kept:
+            previous = code
             continue
         for op, pattern, table in SWAPS:
             for m in re.finditer(pattern, code):
@@ -211,8 +235,20 @@ def candidates(path):
             open_at = m.end() - 1
             close = matching_paren(code, open_at)
             if close > open_at:
-                cond = line[open_at + 1:close]
-                out.append(Mutant(path, number, open_at + 1, "condition", cond, f"!({cond})"))
+                # An if with an initializer: only its condition turned round.
+                inner = code[open_at + 1:close]
+                depth, start = 0, open_at + 1
+                for j, ch in enumerate(inner):
+                    depth += ch == "("
+                    depth -= ch == ")"
+                    if ch == ";" and depth == 0:
+                        start = open_at + 1 + j + 1
+                while start < close and line[start] == " ":
+                    start += 1
+                cond = line[start:close]
+                # A declaration as the condition cannot be negated.
+                if not re.match(r"(?:const\s+)?[\w:<>]+[\s*&]+\w+\s*=", cond):
+                    out.append(Mutant(path, number, start, "condition", cond, f"!({cond})"))
         stripped = code.rstrip()
         if (stripped.endswith(";") and STATEMENT_START.match(code) and not DECLARATION.match(code)
                 and previous.rstrip()[-1:] in (";", "{", "}", ":", ")") and ("(" in code or "=" in code)):
@@ -222,13 +258,31 @@ def candidates(path):
     return out
 
 
-def all_candidates(dirs):
-    files = subprocess.run(["git", "ls-files", "-co", "--exclude-standard", *dirs], cwd=ROOT, check=True,
-                           capture_output=True, text=True).stdout.split()
+def parse_path(spec):
+    """A directory or file, or FILE:FROM-TO,FROM-TO for those lines of it."""
+    path, _, ranges = spec.partition(":")
+    if not ranges:
+        return path, None
+    kept = set()
+    for part in ranges.split(","):
+        first, _, last = part.partition("-")
+        kept.update(range(int(first), int(last or first) + 1))
+    return path, kept
+
+
+def all_candidates(specs):
     out = []
-    for path in sorted(files):
-        if path.endswith((".cpp", ".h")):
-            out.extend(candidates(path))
+    seen = set()
+    for spec in specs:
+        path, kept = parse_path(spec)
+        files = subprocess.run(["git", "ls-files", "-co", "--exclude-standard", "--", path], cwd=ROOT, check=True,
+                               capture_output=True, text=True).stdout.split()
+        if not files:
+            raise SystemExit(f"no source file in this tree at {path}")
+        for name in sorted(files):
+            if name.endswith((".cpp", ".h")) and name not in seen:
+                seen.add(name)
+                out.extend(candidates(name, kept))
     return out
 
 
@@ -278,21 +332,28 @@ class Worker:
                 continue
             dst = os.path.join(self.src, rel)
             os.makedirs(os.path.dirname(dst), exist_ok=True)
-            shutil.copy2(src, dst)
-        subprocess.run(["cmake", "-S", self.src, "-B", self.build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],
-                       check=True, capture_output=True)
+            # Only what differs, stamped now: a copy that kept the source's
+            # older time would leave a build of a reused --workdir holding
+            # the last change it planted, the file put back being newer.
+            if not os.path.isfile(dst) or not filecmp.cmp(src, dst, shallow=False):
+                shutil.copyfile(src, dst)
+                shutil.copymode(src, dst)
+        subprocess.run(["cmake", "-S", self.src, "-B", self.build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+                        "-DBUILD_TESTING=ON"], check=True, capture_output=True)
         if not self.build_all():
             raise SystemExit(f"the unchanged tree does not build in {self.build}")
         shown = subprocess.run(["ctest", "--test-dir", self.build, "--show-only=json-v1"], check=True,
                                capture_output=True, text=True).stdout
         self.tests = []
         for number, t in enumerate(json.loads(shown)["tests"], start=1):
-            command = t.get("command") or [""]
-            program = os.path.basename(command[0])
-            if program == "bash" and len(command) > 1:
-                program = os.path.basename(command[1])
-            self.tests.append((number, t["name"], program))
-        status, detail = self.run_tests("core", everything=True)
+            # the program past the shell and the Xvfb wrapper that start it
+            words = [os.path.basename(w) for w in t.get("command") or [""]]
+            while len(words) > 1 and words[0] in ("bash", "with_xvfb.sh"):
+                words.pop(0)
+            self.tests.append((number, t["name"], words[0]))
+        if not self.tests:
+            raise SystemExit(f"the unchanged tree has no tests in {self.build}")
+        status, detail = self.run_tests("", everything=True)
         if status != "survived":
             raise SystemExit(f"the unchanged tree fails its tests: {detail}")
 
@@ -301,17 +362,14 @@ class Worker:
                            timeout=1800)
         return r.returncode == 0
 
-    def numbers(self, top, everything):
-        suites = SUITES.get(top)
+    def numbers(self, path, everything):
+        suites = suites_for(path) or OFFSCREEN
         if everything or self.full:
             return [n for n, _, _ in self.tests]
-        if suites is None:
-            return [n for n, name, program in self.tests if program not in ("display_test.sh", "with_xvfb.sh")
-                    and not name.startswith("Benchmark")]
         return [n for n, _, program in self.tests if program in suites]
 
-    def run_tests(self, top, everything=False):
-        numbers = self.numbers(top, everything)
+    def run_tests(self, path, everything=False):
+        numbers = self.numbers(path, everything)
         if not numbers:
             return "survived", "no test runs this code"
         cmd = ["ctest", "--test-dir", self.build, "-j", str(self.test_jobs), "--timeout", "60", "--stop-on-failure",
@@ -337,7 +395,7 @@ class Worker:
                 f.write("\n".join(apply(original.split("\n"), m)))
             if not self.build_all():
                 return "unbuildable", "does not compile"
-            return self.run_tests(m.path.split("/")[0])
+            return self.run_tests(m.path)
         finally:
             with open(path, "w") as f:
                 f.write(original)
@@ -349,7 +407,8 @@ def main():
     ap.add_argument("--seed", type=int, default=19)
     ap.add_argument("--jobs", type=int, default=2, help="workers, each with a tree and a build of its own")
     ap.add_argument("--full", action="store_true", help="run every test of the build for every change")
-    ap.add_argument("--paths", nargs="+", default=["core", "ui", "cli"])
+    ap.add_argument("--paths", nargs="+", default=["core", "ui", "app", "cli"],
+                    help="directories and files to draw changes from; FILE:FROM-TO,... keeps to those lines")
     ap.add_argument("--only", nargs="+", help="plant these ids (as --list prints them) instead of a sample")
     ap.add_argument("--list", action="store_true", help="print the sample's ids and changes, plant nothing")
     ap.add_argument("--out", default="mutation-results.tsv")
@@ -385,16 +444,25 @@ def main():
 
     workdir = args.workdir or tempfile.mkdtemp(prefix="lumask-mutate-")
     cores = os.cpu_count() or 2
-    build_jobs = max(2, min(8, cores // max(1, args.jobs)))
+    build_jobs = max(2, min(4, cores // max(1, args.jobs)))
     lock = threading.Lock()
     queue = list(todo)
     counts = {}
     started = time.time()
     print(f"{len(todo)} changes to plant ({len(every)} candidates), {args.jobs} workers in {workdir}", flush=True)
 
+    failures = []
+
     def work(index):
-        worker = Worker(index, workdir, build_jobs, max(2, build_jobs // 2), args.full)
-        worker.prepare()
+        worker = Worker(index, workdir, build_jobs, max(2, build_jobs - 1), args.full)
+        try:
+            worker.prepare()
+        except (SystemExit, Exception) as e:
+            # A thread ends silently on SystemExit: say why this one stopped.
+            with lock:
+                failures.append(f"worker {index}: {e}")
+                print(f"worker {index} stopped: {e}", flush=True)
+            return
         while True:
             with lock:
                 if not queue:
@@ -416,6 +484,8 @@ def main():
         t.join()
     out.close()
     print(summary(args.out))
+    if failures:
+        raise SystemExit("\n".join(failures))
     if not args.workdir:
         shutil.rmtree(workdir, ignore_errors=True)
 
@@ -433,7 +503,7 @@ def summary(path):
     planted = len(rows) - len(by.get("unbuildable", []))
     lines = [f"\n{len(rows)} changes: {planted} built and tested, {len(by.get('killed', []))} killed, "
              f"{len(by.get('survived', []))} survived, {len(by.get('unbuildable', []))} did not build"]
-    for top in ("core", "ui", "cli"):
+    for top in ("core", "ui", "app", "cli"):
         mine = [r for r in rows if r[0].startswith(top + "/") and r[1] != "unbuildable"]
         if mine:
             lines.append(f"  {top}/: {len(mine)} tested, {sum(r[1] == 'survived' for r in mine)} survived")

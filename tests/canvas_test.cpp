@@ -781,6 +781,31 @@ TEST(CanvasDamage, HoldsEveryWrittenPixel) {
     EXPECT_TRUE(c.Damage().Empty()) << "nothing drawn, nothing damaged";
 }
 
+// A repaint unites the boxes of what changed step by step, and a step that
+// changed nothing gives an empty box, which must add nothing: the union
+// grown to an empty box's corner would repaint from there, for {} from the
+// window's top left.
+TEST(CanvasDamage, AnEmptyBoxAddsNothingToAUnion) {
+    const auto text = [](const TPixelBox& b) {
+        return std::to_string(b.left) + " " + std::to_string(b.top) + " " + std::to_string(b.right) + " " +
+               std::to_string(b.bottom);
+    };
+    const TPixelBox box{120, 140, 180, 160};
+    const struct {
+        TPixelBox empty;
+        const char* guards;
+    } rows[] = {
+        {{}, "the empty box, at the origin"},
+        {{300, 400, 300, 410}, "no columns, away from the box"},
+        {{-50, -50, -60, 20}, "right before left, above and left of the box"},
+        {{150, 150, 170, 150}, "no rows, inside the box"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(text(box.United(r.empty)), text(box)) << r.guards;
+        EXPECT_EQ(text(r.empty.United(box)), text(box)) << r.guards;
+    }
+}
+
 // A clip box: every operation writes exactly the pixels it writes without
 // one that lie inside the box, so a part of a picture drawn again alone,
 // every shape that crosses it in order, is pixel for pixel the whole

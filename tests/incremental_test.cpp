@@ -24,6 +24,7 @@
 #include "refresh.h"
 #include "resultlist.h"
 #include "roundrun.h"
+#include "subdivide_pass.h"
 
 using namespace lumask;
 
@@ -168,7 +169,13 @@ TEST(RoundRun, BothFormsRoundAsRoundCoord) {
         for (int32_t i = 0; i < n; ++i)
             ASSERT_EQ(plain[size_t(i)], (TPoint{RoundCoord(from[size_t(i)].X), RoundCoord(from[size_t(i)].Y)}))
                 << std::hexfloat << from[size_t(i)].X << ", " << from[size_t(i)].Y;
-        if (!RoundRunVectorised(from.data(), fast.data(), n)) continue;
+        // Where the processor has AVX2 the fast form runs, and says so:
+        // else this comparison would pass with the plain form alone.
+        const bool ran = RoundRunVectorised(from.data(), fast.data(), n);
+        if (VectorisedCutAvailable()) {
+            ASSERT_TRUE(ran) << "the processor has AVX2, the fast form must run";
+        }
+        if (!ran) continue;
         ASSERT_TRUE(fast == plain) << "round " << round << ", " << n << " points";
         EXPECT_EQ(fast[size_t(n)], (TPoint{7, 7})) << "nothing past the run";
     }

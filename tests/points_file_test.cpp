@@ -3,13 +3,19 @@
 // failures, and the system error text (SystemErrorText) that they carry.
 #include "resultlist.h"
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -71,6 +77,26 @@ TEST(PointLineFormatting, ReplacedRunsGiveTheTextOfAppendedLines) {
     EXPECT_EQ(uneven.Line(1), "400, 500");
     EXPECT_EQ(uneven.Line(2), "5, 5");
 
+    // A run of ten-byte lines replaced by a point at an edge of the three
+    // digits, which the lines of the same length are written for: a
+    // coordinate of two or four digits, or with a sign, has a line of its own
+    // length.
+    const struct {
+        TPoint point;
+        const char* line;
+    } edges[] = {
+        {{99, 100}, "99, 100"}, {{100, 99}, "100, 99"},     {{999, 999}, "999, 999"},
+        {{1000, 500}, "1000, 500"}, {{500, 1000}, "500, 1000"}, {{-100, 500}, "-100, 500"},
+    };
+    for (const auto& e : edges) {
+        TResultList list;
+        const TPoint threeDigits[] = {{100, 200}, {300, 400}, {500, 600}};
+        list.AssignPoints(threeDigits, 3);
+        list.ReplacePoints(1, &e.point, 1);
+        EXPECT_EQ(list.Text(), "100, 200\r\n" + std::string(e.line) + "\r\n500, 600\r\n") << e.line;
+        EXPECT_EQ(list.Line(1), e.line);
+    }
+
     std::vector<TPoint> points(300);
     for (TPoint& p : points) p = {any(), any()};
     TResultList list;
@@ -112,6 +138,20 @@ std::string SaveOutcome(TResultList& list, const std::string& path) {
     } catch (const CoreError& e) {
         return e.what();
     }
+}
+
+// Makes fallocate answer EOPNOTSUPP in this process (a child), as on a
+// file system without it (NFS before 4.2, many FUSE ones). False if the
+// kernel took no filter.
+bool RefuseFallocate() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fallocate, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 }  // namespace
@@ -378,6 +418,21 @@ TEST_F(PointsFile, AFileWithSeveralLinksIsWrittenInPlaceForEveryName) {
         EXPECT_EQ(StatOf(other).st_ino, StatOf(m_dir.file()).st_ino);
         EXPECT_EQ(DirEntries(m_dir.path()), (std::vector<std::string>{"other.txt", "zzzLumask.txt"}));
     }
+}
+
+// Where the file system has no fallocate, a file written in place that
+// must grow is grown by ftruncate instead, and the save goes through.
+TEST_F(PointsFile, WithoutFallocateAFileWrittenInPlaceStillGrows) {
+    const fs::path other = m_dir.path() / "other.txt";
+    WriteWholeFile(m_dir.file(), "1\r\n");
+    fs::create_hard_link(m_dir.file(), other);
+    const std::string outcome = InChild([&] {
+        if (!RefuseFallocate()) return std::string("the kernel took no system call filter");
+        if (fallocate(STDERR_FILENO, 0, 0, 1) == 0 || errno != EOPNOTSUPP) return std::string("fallocate still runs");
+        return SaveOutcome(m_list, m_dir.file().string());
+    });
+    EXPECT_EQ(outcome, "saved");
+    EXPECT_EQ(ReadWholeFile(other), Saved) << "both names show the one file";
 }
 
 TEST_F(PointsFile, AReplacedFileKeepsItsOwnerAndGroup) {

@@ -187,6 +187,8 @@ TEST_F(Command, RefusesBadInputAndChangesNoFile) {
          "lumask-smooth: the pass count is not a 32-bit integer: \"2147483648\"\n"},
         {{"a.txt", "b.txt"}, "", 2, "lumask-smooth: more than one input: \"a.txt\" and \"b.txt\"\n"},
         {{"two\nlines.txt"}, "", 2, "lumask-smooth: two\\x0Alines.txt: cannot open: No such file or directory\n"},
+        {{"unit\x1F sep\x7F.txt"}, "", 2,
+         "lumask-smooth: unit\\x1F sep\\x7F.txt: cannot open: No such file or directory\n"},
         {{}, "", 1, "lumask-smooth: <stdin>: fewer than two corners (0); nothing written\n"},
         {{}, "# one corner\n100 150\n", 1, "lumask-smooth: <stdin>: fewer than two corners (1); nothing written\n"},
         {{}, "2147483647 0\n2147483647 0\n", 1, "lumask-smooth: Integer overflow\n"},

@@ -118,6 +118,8 @@ const std::vector<ReadRow>& ReadRows() {
          "error: in:1: not two integers \"x y\" or \"x, y\": \"" + std::string(40, '7') + "\"..."},
         {"a line of exactly 40 bytes is quoted whole", std::string(38, '7') + " x\n",
          "error: in:1: not two integers \"x y\" or \"x, y\": \"" + std::string(38, '7') + " x\""},
+        {"the last control byte is escaped, the blank after it kept", "1\x1F 2\n",
+         "error: in:1: not two integers \"x y\" or \"x, y\": \"1\\x1F 2\""},
         {"the last printable byte is kept, DEL is escaped", "1 ~\x7F\n",
          "error: in:1: not two integers \"x y\" or \"x, y\": \"1 ~\\x7F\""},
         {"line numbers count blank and comment lines", "1 2\n\n# c\n3 4\nx\n",
@@ -287,6 +289,29 @@ TEST_F(Smoothing, CoreErrorsComeThrough) {
     TResultList list;
     EXPECT_TRUE(Throws<IntOverflowError>([&] { SmoothCorners(Points{{INT32_MAX, 0}, {INT32_MAX, 0}}, 1, list); },
                                          "Integer overflow"));
+}
+
+// The picture's exact bytes for a triangle at two passes: the box with its
+// margin, the corners' polygon, then the curve's twelve points eight to a
+// line, every line ended by CR LF.
+TEST_F(Smoothing, SvgBytesOfATriangle) {
+    const Points corners = {{100, 150}, {250, 150}, {100, 300}};
+    TResultList list, svg;
+    std::vector<TPoint> curve;
+    SmoothCorners(corners, 2, list, &curve);
+    DrawSvg(corners, curve, svg);
+    EXPECT_EQ(svg.Text(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"170\" height=\"170\" viewBox=\"90 140 170 170\">\r\n"
+              "<rect x=\"90\" y=\"140\" width=\"170\" height=\"170\" fill=\"#ffffff\"/>\r\n"
+              "<polygon fill=\"none\" stroke=\"#0000ff\" stroke-width=\"1\" points=\"\r\n"
+              "100,150 250,150 100,300\r\n"
+              "\"/>\r\n"
+              "<polygon fill=\"none\" stroke=\"#ff0000\" stroke-width=\"2\" points=\"\r\n"
+              "156,150 194,150 213,159 213,178 194,206 156,244 128,263 109,263\r\n"
+              "100,244 100,206 109,178 128,159\r\n"
+              "\"/>\r\n"
+              "</svg>\r\n");
 }
 
 TEST_F(Smoothing, SvgIsXmlWithTheCornersAndEveryCurvePoint) {

@@ -29,16 +29,23 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-# The program with a clean display environment plus the given variables.
-run() {  # VAR=VALUE...: runs the program in the foreground
-    (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u QT_QPA_PLATFORM \
-        -u XDG_SESSION_TYPE XDG_RUNTIME_DIR="$work/runtime" "$@" timeout 30 ./lumask2)
+# The program with a clean display environment plus the given variables,
+# and the given arguments. It replaces the shell it runs in, so that in
+# the background $! is the program (under timeout) and stop ends it.
+run() {  # VAR=VALUE... ARG...: in a subshell of its own
+    local vars=()
+    while (($#)) && [[ $1 == *=* ]]; do
+        vars+=("$1")
+        shift
+    done
+    cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u QT_QPA_PLATFORM \
+        -u XDG_SESSION_TYPE XDG_RUNTIME_DIR="$work/runtime" "${vars[@]}" timeout 30 ./lumask2 "$@"
 }
 
 refused() {  # WHAT VAR=VALUE...: the one line and exit code 1
     local what=$1
     shift
-    run "$@" >"$work/out" 2>"$work/err"
+    (run "$@") >"$work/out" 2>"$work/err"
     local status=$?
     [[ $status == 1 ]] || fail "$what: exit code $status, wanted 1; standard error: $(cat "$work/err")"
     [[ ! -s $work/out ]] || fail "$what: it wrote to standard output: $(cat "$work/out")"
@@ -50,6 +57,20 @@ refused() {  # WHAT VAR=VALUE...: the one line and exit code 1
 refused "no display at all"
 refused "a WAYLAND_DISPLAY that names no socket" WAYLAND_DISPLAY=lumask-test-nothing
 refused "a Wayland session without a compositor" XDG_SESSION_TYPE=wayland
+refused "the X platform named on the command line" -platform xcb
+
+# A platform named on the command line counts before the environment: the
+# offscreen one needs no display and paints all the same.
+(run -platform offscreen) >"$work/app.log" 2>&1 &
+app_pid=$!
+if ! wait_until 30 test -s "$work/zzzLumask.txt"; then
+    cat "$work/app.log"
+    fail "-platform offscreen: no points file"
+fi
+stop "$app_pid"
+app_pid=
+rm -f -- "$work/zzzLumask.txt"
+echo "ok: -platform offscreen starts without a display"
 
 # --- an X server reached through its abstract socket only ------------------
 # As in a container with a /tmp of its own: the socket file is not there.
@@ -61,7 +82,9 @@ rm -f "/tmp/.X11-unix/X$number"
 opens() {  # WHAT VAR=VALUE...: the program's window shows on display :$number
     local what=$1
     shift
-    run "$@" >"$work/app.log" 2>&1 &
+    DISPLAY=:$number xdotool search --onlyvisible --name '^Lumask2$' >/dev/null 2>&1 &&
+        fail "$what: a window of an earlier start is still there"
+    (run "$@") >"$work/app.log" 2>&1 &
     app_pid=$!
     if ! DISPLAY=:$number timeout 30 xdotool search --sync --onlyvisible --name '^Lumask2$' >/dev/null; then
         cat "$work/app.log"
@@ -74,4 +97,6 @@ opens() {  # WHAT VAR=VALUE...: the program's window shows on display :$number
 
 opens "an X display through its abstract socket" DISPLAY=:$number
 opens "Wayland tried first in vain, then the X display" DISPLAY=:$number WAYLAND_DISPLAY=lumask-test-nothing
+opens "the X platform and its display named on the command line" -platform xcb -display :$number
+opens "the X platform named on the command line, the display in DISPLAY" DISPLAY=:$number -platform xcb
 echo "PASS"

@@ -11,15 +11,24 @@
 #   scale2  under the window manager with QT_SCALE_FACTOR=2
 #   dual15  under the window manager with QT_SCALE_FACTOR=1.5 on two
 #           monitors side by side, the primary one on the right
+#   dual    under the window manager on the same two monitors, neither
+#           flagged primary: the first listed (the left one) is primary
 #   small   under the window manager on a 640 x 480 screen, lower than the
 #           window
 #   icewm   under icewm on a 640 x 480 screen: icewm keeps a window inside
 #           its work area, so it would push the title bar off the screen
 #   twm     under twm, which publishes no frame extents
+#   twmcheck under twm announced as an EWMH manager (stub_wm, beside
+#           EXPECTED_POINTS): the extents the program then waits for never
+#           come, and it takes the frame from the window tree after all
+#   shrink  under a manager (stub_wm) that keeps every window at most 500
+#           pixels tall: the size the program asks for never comes, and a
+#           start-up error box waits for the placement to end
 #   norandr under the window manager with QT_SCALE_FACTOR=1.5 on a server
 #           without RandR: the screen is the root window
-# The first three run the whole session below; the others check the
-# window's outer size and place and a polygon drawn in it.
+# The first three run the whole session below; shrink checks the start-up
+# box alone; the others check the window's outer size and place and a
+# polygon drawn in it.
 # PROGRAM is the built lumask2, EXPECTED_POINTS the helper that prints the
 # points file for given corners. WORK_DIR (emptied first) receives the copy
 # of the program, its points file, the logs and the final screenshot; without
@@ -31,7 +40,7 @@ set -u
 source "$(dirname -- "${BASH_SOURCE[0]}")/common.sh"
 
 if (($# < 3)); then
-    echo "usage: $0 bare|wm|scale2|dual15|small|icewm|twm|norandr PROGRAM EXPECTED_POINTS [WORK_DIR]" >&2
+    echo "usage: $0 bare|wm|scale2|dual15|dual|small|icewm|twm|twmcheck|shrink|norandr PROGRAM EXPECTED_POINTS [WORK_DIR]" >&2
     exit 1
 fi
 mode=$1
@@ -44,9 +53,11 @@ case $mode in
     wm) wm=openbox scale=1 full=1 ;;
     scale2) wm=openbox scale=2 full=1 ;;
     dual15) wm=openbox scale=1.5 screen=2304x1024 monitors=1 ;;
+    dual) wm=openbox scale=1 screen=2304x1024 monitors=2 ;;
     small) wm=openbox scale=1 screen=640x480 ;;
     icewm) wm=icewm scale=1 screen=640x480 ;;
-    twm) wm=twm scale=1 ;;
+    twm | twmcheck) wm=twm scale=1 ;;
+    shrink) wm= scale=1 ;;
     norandr) wm=openbox scale=1.5 xvfb_options=(-extension RANDR) ;;
     *) echo "unknown mode $mode" >&2; exit 1 ;;
 esac
@@ -65,6 +76,7 @@ echo "mode $mode, work directory: $work"
 
 xvfb_pid=
 wm_pid=
+stub_pid=
 app_pid=
 cover_pid=
 passed=0
@@ -85,6 +97,7 @@ cleanup() {
         echo "--- program output ---"
         cat "$work/app.log"
     fi
+    stop "$stub_pid"
     stop "$wm_pid"
     stop "$xvfb_pid"
 }
@@ -101,9 +114,13 @@ echo "Xvfb on $DISPLAY"
 if ((monitors)); then
     # A smaller monitor on the left: the primary one's top left is not the
     # screen's, and the toolkit keeps it in device pixels at any scale.
+    # Or neither flagged primary: then the first that RandR lists counts,
+    # the left one, as the toolkit takes it.
+    flag='*'
+    ((monitors == 2)) && flag=
     xrandr --setmonitor LEFT 1024/270x768/200+0+0 none &&
-        xrandr --setmonitor '*RIGHT' 1280/340x1024/270+1024+0 none || fail "cannot set up two monitors"
-    primary=(1024 0 1280 1024)
+        xrandr --setmonitor "${flag}RIGHT" 1280/340x1024/270+1024+0 none || fail "cannot set up two monitors"
+    if [[ -n $flag ]]; then primary=(1024 0 1280 1024); else primary=(0 0 1024 768); fi
 else
     primary=(0 0 "$screen_w" "$screen_h")
 fi
@@ -126,6 +143,15 @@ if [[ -n $wm ]]; then
     }
     wait_until 30 wm_ready || { cat "$work/wm.log"; fail "$wm did not start"; }
     echo "$wm is managing the screen"
+fi
+if [[ $mode == twmcheck || $mode == shrink ]]; then
+    stub=()
+    [[ $mode == shrink ]] && stub=(shrink 500)
+    "$(dirname -- "$helper")/stub_wm" "${stub[@]}" >"$work/stub_wm.log" 2>&1 &
+    stub_pid=$!
+    wait_until 30 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'" ||
+        { cat "$work/stub_wm.log"; fail "stub_wm did not announce a manager"; }
+    echo "stub_wm ${stub[*]} is announced as an EWMH manager"
 fi
 
 # --- expected points files ------------------------------------------------
@@ -195,6 +221,50 @@ frame_extents() {  # WINDOW: prints LEFT RIGHT TOP BOTTOM
 # error boxes, which carry the application title.
 boxes() { xdotool search --onlyvisible --name '^Lumask2$' 2>/dev/null | grep -vx "$wid"; }
 no_box() { [[ -z $(boxes) ]]; }
+
+# SIGTERM quits the program as closing its window does: exit code 0, which
+# under the sanitizers also means that they reported nothing (a leak).
+quits_cleanly() {
+    screenshot
+    kill -TERM "$app_pid"
+    # Until it has exited (a zombie, not yet waited for); one that does not
+    # quit is killed after a while, and fails.
+    local deadline=$((SECONDS + 30)) code
+    while [[ -r /proc/$app_pid/stat && $(awk '{print $3}' "/proc/$app_pid/stat" 2>/dev/null) != Z ]]; do
+        ((SECONDS < deadline)) || break
+        sleep 0.05
+    done
+    kill -KILL "$app_pid" 2>/dev/null
+    wait "$app_pid"
+    code=$?
+    app_pid=
+    ((code != 137)) || fail "the program did not quit within 30 s of SIGTERM"
+    ((code == 0)) || fail "the program exited with $code on SIGTERM"
+    echo "ok: SIGTERM quit the program with exit code 0"
+}
+
+# --- a manager that shrinks the window: the placement ends all the same ---
+# The size the program asks for never comes, so its placement ends after its
+# wait; an error box of the start-up shows only then, and it must.
+if [[ $mode == shrink ]]; then
+    mkdir -- "$points"
+    start_program "$work"
+    timeout 60 xdotool search --sync --onlyvisible --name '^Lumask2$' >/dev/null ||
+        fail "no visible window named Lumask2 within 60 s"
+    wait_until 30 sh -c "test \$(xdotool search --onlyvisible --name '^Lumask2$' | wc -l) -ge 2" ||
+        fail "no error box at the start: the placement did not end"
+    tallest=0
+    for w in $(xdotool search --onlyvisible --name '^Lumask2$'); do
+        read -r _ _ _ h < <(client_geometry "$w")
+        ((h > tallest)) && tallest=$h
+    done
+    ((tallest == 500)) || fail "the main window is $tallest pixels tall, not the 500 the manager gives it"
+    echo "ok: the start-up box shows though the manager gave the window a size of its own"
+    quits_cleanly
+    passed=1
+    echo "PASS"
+    exit 0
+fi
 
 start_program "$work"
 wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Lumask2$' | head -n 1)
@@ -268,6 +338,7 @@ done
 free_surface
 wait_for_points polygon.txt "four corners drawn in new-polygon mode, snapped"
 if ((!full)); then
+    quits_cleanly
     passed=1
     echo "PASS"
     exit 0
@@ -386,5 +457,6 @@ if [[ -n $wm ]]; then
     echo "ok: the start-up box is centred over the main window (off by $dx, $dy)"
 fi
 
+quits_cleanly
 passed=1
 echo "PASS"

@@ -168,6 +168,16 @@ options_step() {
     # Without arguments it goes for the display, as it always has.
     without_display
     [[ $code == 1 && -n $err ]] || fail "no arguments, no display: exit $code, \"$err\""
+    # The toolkit's own options pass on to it, each with its value or none:
+    # past them it goes for the display too.
+    for args in "-platform xcb" "-display :65000" "-platformpluginpath /nowhere" "-platformtheme none" \
+        "-plugin none" "-qwindowgeometry 10x10" "-qwindowicon none" "-qwindowtitle T" "-session none" \
+        "-geometry 10x10" "-style Windows" "-stylesheet none.qss" "-qmljsdebugger port:1" "-reverse" \
+        "-widgetcount"; do
+        read -ra argv <<<"$args"
+        without_display "${argv[@]}"
+        [[ $code == 1 && $err == "lumask2: cannot open a display"* ]] || fail "$args: exit $code, errors \"$err\""
+    done
     local smooth
     smooth=$("$prefix/bin/lumask-smooth" --version) || fail "lumask-smooth --version failed"
     [[ $smooth == "lumask-smooth $version" ]] || fail "lumask-smooth --version: \"$smooth\""

@@ -204,6 +204,27 @@ TEST_F(Incremental, RandomEditsRepaintAsTheFullComputation) {
     }
 }
 
+// The guide line's old place is drawn again when one of its ends moves
+// alone: ending the new-polygon mode with the pointer in the window's
+// top-left cell leaves its end at (0, 0) and moves only its start there.
+TEST_F(Incremental, TheGuideLineIsRedrawnWhenOneEndMoves) {
+    const struct {
+        TPoint from, to;
+        const char* step;
+    } steps[] = {
+        {{500, 450}, {300, 300}, "a guide from the last corner"},
+        {{500, 450}, {0, 0}, "the pointer in the top-left cell: only the end moves"},
+        {{0, 0}, {0, 0}, "the mode ended there: only the start moves"},
+        {{100, 150}, {200, 200}, "a guide from another corner"},
+        {{500, 450}, {200, 200}, "only the start moves, within the area"},
+    };
+    for (const auto& s : steps) {
+        GuideFrom = s.from;
+        GuideTo = s.to;
+        RepaintAndCompare(s.step);
+    }
+}
+
 // A polygon at the capacity, at no pass and at one that does not fit, and
 // corners dragged round it.
 TEST_F(Incremental, DragsOnAPolygonAtTheCapacity) {

@@ -432,6 +432,34 @@ TEST_F(Scrolling, ASmallWindowScrollsItsControlsButNotTheCorners) {
     EXPECT_EQ(form->cmdReset->pos(), QPoint(45, 20));
 }
 
+// Scrolled by a distance off the grid, the drawing area's dots still lie on
+// the multiples of 10 that the corners snap to, from the first one inside
+// the area.
+TEST_F(Scrolling, GridDotsStayOnTheGridWhenTheAreaIsScrolledOffIt) {
+    form->resize(330, 575);
+    FlushEvents();
+    QScrollBar* h = nullptr;
+    for (QScrollBar* b : form->findChildren<QScrollBar*>())
+        if (b->orientation() == Qt::Horizontal) h = b;
+    ASSERT_TRUE(h && h->isVisible());
+    h->setValue(37);
+    FlushEvents();
+    ASSERT_EQ(form->imgDraw->x(), 63);
+    const TColor window = form->palette().color(QPalette::Window).rgb();
+    const struct {
+        int x, y;
+        TColor expected;
+        const char* guards;
+    } rows[] = {
+        {70, 160, clSilver, "the first multiple of 10 inside the area"},
+        {71, 161, clBlack, "its black partner"},
+        {90, 440, clSilver, "further on"},
+        {63, 160, window, "the area's left edge, off the grid"},
+        {67, 160, window, "between grid points"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(Px(r.x, r.y), r.expected) << r.guards;
+}
+
 // A scrolled control must not show through the square where the bars meet.
 TEST_F(Scrolling, TheCornerBetweenTheBarsHasTheWindowColour) {
     form->resize(300, 90);
