@@ -243,6 +243,25 @@ TEST_F(Incremental, DragsOnAPolygonAtTheCapacity) {
     }
 }
 
+// Corners of several blocks of the kept boxes (a row of them along the
+// top): a corner moved far from its block's first place must still be
+// found there when a later change, round corners of another block, clears
+// the pixels about its new place.
+TEST_F(Incremental, ACornerMovedFarIsRedrawnByALaterChangeNearIt) {
+    std::vector<TPoint> row;
+    for (int32_t i = 0; i < 200; ++i) row.push_back({20 + 2 * i, 50});
+    SetCorners(row);
+    RepaintAndCompare("a row of corners");
+    Corners[10] = {300, 500};
+    RepaintAndCompare("corner 10, of the first block, far below the row");
+    Corners[149] = {290, 480};
+    Corners[150] = {330, 500};
+    Corners[151] = {320, 520};
+    RepaintAndCompare("corners 149 to 151, of the third block, round it");
+    Corners[150] = {340, 500};
+    RepaintAndCompare("corner 150 a cell on: a box over corner 10's marker and edges only");
+}
+
 // The largest load of the window, one corner of 64 dragged at 10 passes:
 // the repaint covers what changed, not the scene.
 TEST_F(Incremental, ADragRepaintsOnlyAroundTheCorner) {
