@@ -217,6 +217,14 @@ TEST_F(Incremental, TheGuideLineIsRedrawnWhenOneEndMoves) {
         {{0, 0}, {0, 0}, "the mode ended there: only the start moves"},
         {{100, 150}, {200, 200}, "a guide from another corner"},
         {{500, 450}, {200, 200}, "only the start moves, within the area"},
+        // Short lines, each a small change after a small one, drawn from
+        // what was kept: one end moved onto the other, either way.
+        {{200, 200}, {230, 220}, "a short guide"},
+        {{200, 200}, {240, 220}, "its end a cell on"},
+        {{240, 220}, {240, 220}, "its start moved onto its end"},
+        {{300, 300}, {320, 310}, "another short guide"},
+        {{300, 300}, {330, 310}, "its end a cell on again"},
+        {{300, 300}, {300, 300}, "its end moved back onto its start"},
     };
     for (const auto& s : steps) {
         GuideFrom = s.from;
