@@ -258,9 +258,9 @@ def candidates(path, lines_kept=None):
     return out
 
 
-def parse_path(spec):
+def parse_path(target):
     """A directory or file, or FILE:FROM-TO,FROM-TO for those lines of it."""
-    path, _, ranges = spec.partition(":")
+    path, _, ranges = target.partition(":")
     if not ranges:
         return path, None
     kept = set()
@@ -270,11 +270,11 @@ def parse_path(spec):
     return path, kept
 
 
-def all_candidates(specs):
+def all_candidates(targets):
     out = []
     seen = set()
-    for spec in specs:
-        path, kept = parse_path(spec)
+    for target in targets:
+        path, kept = parse_path(target)
         files = subprocess.run(["git", "ls-files", "-co", "--exclude-standard", "--", path], cwd=ROOT, check=True,
                                capture_output=True, text=True).stdout.split()
         if not files:
