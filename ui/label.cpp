@@ -14,7 +14,7 @@ TLabel::TLabel(const QString& caption, QWidget* parent) : TDirectPainting<QLabel
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setMargin(0);
-    SetCaption(caption);
+    Show(FaceOf(caption));
 }
 
 template <class Caption>
@@ -41,6 +41,7 @@ void TLabel::SetCaption(QLatin1StringView caption) {
 }
 
 void TLabel::Show(TFace& face) {
+    m_shown = &face;
     if (face.width < 0) face.width = std::max(1, fontMetrics().horizontalAdvance(face.caption));
     setText(face.caption);  // shares the face's string
     // Fixed, so that a new text asks no layout of the window, which has
@@ -52,7 +53,7 @@ void TLabel::Show(TFace& face) {
 // caption's picture, drawn again only when the look changes. The window
 // colour, then the caption as a plain left-to-right text.
 void TLabel::paintEvent(QPaintEvent* event) {
-    FaceOf(text()).picture.Paint(this, PaintTarget(), event->region(), [this](QPainter& p) {
+    m_shown->picture.Paint(this, PaintTarget(), event->region(), [this](QPainter& p) {
         p.fillRect(rect(), palette().color(QPalette::Window));
         style()->drawItemText(&p, contentsRect(),
                               QStyle::visualAlignment(layoutDirection(), alignment()) | Qt::TextForceLeftToRight,

@@ -57,6 +57,7 @@ private:
 
     std::array<TFace, FaceCount> m_faces;
     size_t m_oldest = 0;
+    TFace* m_shown = nullptr;  // the face of text()
 };
 
 }  // namespace lumask

@@ -484,9 +484,8 @@ TColor TfrmMain::PrepareImages() {
     return window;
 }
 
-TfrmMain::TSceneInputs TfrmMain::SceneInputs() const {
-    return {FrameCorners, imgDraw->geometry(), chkPolyline->isChecked(), chkVertices->isChecked(),
-            palette().color(QPalette::Window).rgb(), size()};
+TfrmMain::TSceneInputs TfrmMain::SceneInputs(TColor window) const {
+    return {FrameCorners, imgDraw->geometry(), chkPolyline->isChecked(), chkVertices->isChecked(), window, size()};
 }
 
 namespace {
@@ -510,7 +509,7 @@ void TfrmMain::ComposeChanged(const QRegion& shown) {
     const TColor window = PrepareImages();
     const TIncrementalRefresh::TChange change = m_refresh.Update(memoPoints, seNItera->Value());
     m_paintFromKept = change.outcome != TIncrementalRefresh::TOutcome::Declined;
-    const TSceneInputs inputs = SceneInputs();
+    const TSceneInputs inputs = SceneInputs(window);
     const bool redraw = change.outcome != TIncrementalRefresh::TOutcome::Updated || !(inputs == m_backInputs);
     bool large = false;
     TPixelBox box;
@@ -610,7 +609,6 @@ void TfrmMain::FormPaint() {
         m_refresh.EachCornerCrossing(c.Clip(), [&](int32_t first, int32_t last) {
             for (int32_t i = first; i < last; ++i) corner(i);
         });
-        c.SetPenColor(clBlack);
         c.SetBrushColor(clBlack);
     } else {
         for (int32_t i = 0; i < CornerCount; ++i) corner(i);

@@ -154,7 +154,7 @@ private:
     void TakeComposition(const QRegion& shown);
     // Marks the part of `box` in the scene for the coming paint.
     void UpdateSceneBox(const TPixelBox& box);
-    TSceneInputs SceneInputs() const;
+    TSceneInputs SceneInputs(TColor window) const;
     void DrawGridDots();
     std::array<QRect, 5> OverlayRects() const;
     void UpdateSceneRegion();
