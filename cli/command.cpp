@@ -17,6 +17,7 @@
 #include "checked.h"
 #include "polygon.h"
 #include "resultlist.h"
+#include "safesave.h"
 #include "smooth.h"
 
 namespace lumask {
@@ -169,18 +170,6 @@ std::vector<TPoint> ReadInput(const TOptions& o, const std::string& name) {
     return std::move(reader.Corners());
 }
 
-// Writes all of `bytes` to `fd`; returns 0, or the error number of the
-// failure.
-int WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? errno : EIO;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return 0;
-}
-
 void WriteToStdout(std::string_view bytes) {
     if (const int err = WriteAll(STDOUT_FILENO, bytes))
         throw TFailure{ExitFailed, "standard output: " + SystemErrorText(err)};
@@ -246,19 +235,17 @@ int Run(int argc, char** argv) {
             std::to_string(PointCapacity) + " points");
 
     // Both files are staged before either changes, then committed together,
-    // so that a failure of either leaves both as they were; a staged file
-    // not committed goes with its list.
-    TResultList svg;
-    if (!o.svg.empty()) {
-        DrawSvg(corners, curve, svg);
-        svg.StageFile(o.svg);
-    }
+    // so that a failure of either leaves both as they were; a stage not
+    // committed goes with its save.
+    const std::string picture = o.svg.empty() ? std::string() : DrawSvg(corners, curve);
+    TSafeSave pointsSave, pictureSave;
+    if (!o.svg.empty()) pictureSave.Stage(o.svg, picture);
     if (o.output.empty()) {
         WriteToStdout(list.Text());
-        svg.CommitFile(o.svg);
+        pictureSave.Commit();
     } else {
-        list.StageFile(o.output);
-        TResultList::CommitTogether(list, o.output, svg, o.svg);
+        pointsSave.Stage(o.output, list.Text());
+        TSafeSave::CommitTogether(pointsSave, pictureSave);
     }
     return ExitDone;
 }

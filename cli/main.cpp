@@ -5,7 +5,7 @@
 #include <csignal>
 
 #include "command.h"
-#include "resultlist.h"
+#include "safesave.h"
 
 namespace {
 

@@ -179,25 +179,26 @@ int32_t SmoothCorners(std::span<const TPoint> corners, int32_t passes, TResultLi
 
 namespace {
 
+void AppendLine(std::string& svg, std::string_view line) {
+    svg += line;
+    svg += "\r\n";
+}
+
 // A closed polygon element; its points eight to a line.
-void AppendPolygon(TResultList& svg, std::span<const TPoint> points, const char* colour, int width) {
-    svg.Append(std::string("<polygon fill=\"none\" stroke=\"") + colour + "\" stroke-width=\"" +
-               std::to_string(width) + "\" points=\"");
-    std::string line;
+void AppendPolygon(std::string& svg, std::span<const TPoint> points, const char* colour, int width) {
+    AppendLine(svg, std::string("<polygon fill=\"none\" stroke=\"") + colour + "\" stroke-width=\"" +
+                        std::to_string(width) + "\" points=\"");
     for (size_t i = 0; i < points.size(); ++i) {
-        if (!line.empty()) line += ' ';
-        line += std::to_string(points[i].X) + "," + std::to_string(points[i].Y);
-        if (i % 8 == 7 || i + 1 == points.size()) {
-            svg.Append(line);
-            line.clear();
-        }
+        if (i % 8 != 0) svg += ' ';
+        svg += std::to_string(points[i].X) + "," + std::to_string(points[i].Y);
+        if (i % 8 == 7 || i + 1 == points.size()) svg += "\r\n";
     }
-    svg.Append("\"/>");
+    AppendLine(svg, "\"/>");
 }
 
 }  // namespace
 
-void DrawSvg(std::span<const TPoint> corners, std::span<const TPoint> curve, TResultList& svg) {
+std::string DrawSvg(std::span<const TPoint> corners, std::span<const TPoint> curve) {
     // In 64 bits: the box of 32-bit points with its margin may not fit 32.
     int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
     for (const auto points : {corners, curve})
@@ -212,15 +213,16 @@ void DrawSvg(std::span<const TPoint> corners, std::span<const TPoint> curve, TRe
     const std::string width = std::to_string(maxX - minX + 2 * SvgMargin);
     const std::string height = std::to_string(maxY - minY + 2 * SvgMargin);
 
-    svg.Clear();
-    svg.Append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-    svg.Append("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "\" height=\"" + height +
-               "\" viewBox=\"" + left + " " + top + " " + width + " " + height + "\">");
-    svg.Append("<rect x=\"" + left + "\" y=\"" + top + "\" width=\"" + width + "\" height=\"" + height +
-               "\" fill=\"#ffffff\"/>");
+    std::string svg;
+    AppendLine(svg, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    AppendLine(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "\" height=\"" + height +
+                        "\" viewBox=\"" + left + " " + top + " " + width + " " + height + "\">");
+    AppendLine(svg, "<rect x=\"" + left + "\" y=\"" + top + "\" width=\"" + width + "\" height=\"" + height +
+                        "\" fill=\"#ffffff\"/>");
     AppendPolygon(svg, corners, "#0000ff", 1);
     AppendPolygon(svg, curve, "#ff0000", 2);
-    svg.Append("</svg>");
+    AppendLine(svg, "</svg>");
+    return svg;
 }
 
 }  // namespace lumask

@@ -109,7 +109,7 @@ inline constexpr int32_t SvgMargin = 10;
 // corners' closed polygon in blue (pen width 1) under the closed curve in
 // red (width 2) on white, the view box that of both with SvgMargin round
 // it, its width and height in pixels the same as the view box's, so one
-// unit is one pixel. One line a list entry, for the list's save.
-void DrawSvg(std::span<const TPoint> corners, std::span<const TPoint> curve, TResultList& svg);
+// unit is one pixel. Its lines are ended by CR LF, as the points file's.
+std::string DrawSvg(std::span<const TPoint> corners, std::span<const TPoint> curve);
 
 }  // namespace lumask

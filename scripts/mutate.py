@@ -49,8 +49,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # How much more often a change is drawn in a file than in the others.
 FOCUS = {
     "core/resultlist.cpp": 4, "core/incremental.cpp": 5, "core/incremental.h": 3, "core/subdivide.cpp": 4,
-    "core/subdivide_avx2.cpp": 3, "core/roundrun.cpp": 3, "core/roundrun_avx2.cpp": 3, "core/checked.h": 3,
-    "core/picking.cpp": 3, "core/polygon.cpp": 3, "core/refresh.cpp": 3, "core/canvas.cpp": 2,
+    "core/safesave.cpp": 4, "core/subdivide_avx2.cpp": 3, "core/roundrun.cpp": 3, "core/roundrun_avx2.cpp": 3,
+    "core/checked.h": 3, "core/picking.cpp": 3, "core/polygon.cpp": 3, "core/refresh.cpp": 3, "core/canvas.cpp": 2,
     "ui/mouserouter.cpp": 4, "ui/placement.cpp": 5, "ui/uMain.cpp": 4, "ui/spinedit.cpp": 3,
     "ui/speedbutton.cpp": 3, "ui/scroller.cpp": 2, "ui/buttonkeys.cpp": 2, "ui/quitsignals.cpp": 3,
     "app/main.cpp": 3, "app/options.cpp": 3, "cli/command.cpp": 4, "cli/smooth.cpp": 4,

@@ -456,19 +456,18 @@ TEST_F(PointsFile, AReplacedFileKeepsItsOwnerAndGroup) {
 
 TEST_F(PointsFile, TwoFilesCommittedTogetherOrNotAtAll) {
     const fs::path first = m_dir.path() / "first.txt", second = m_dir.path() / "second.txt";
-    TResultList other;
-    other.Append("second");
+    TSafeSave firstSave, secondSave;
     for (const bool firstExisted : {true, false}) {
         fs::remove_all(first);
         fs::remove_all(second);
         if (firstExisted) WriteWholeFile(first, "first before\r\n");
         const ino_t inode = firstExisted ? StatOf(first).st_ino : 0;
-        m_list.StageFile(first.string());
-        other.StageFile(second.string());
+        firstSave.Stage(first.string(), Saved);
+        secondSave.Stage(second.string(), "second\r\n");
         // Only the second rename finds this: a directory in its place.
         fs::create_directory(second);
         EXPECT_TRUE(Throws<FileCreateError>(
-            [&] { TResultList::CommitTogether(m_list, first.string(), other, second.string()); },
+            [&] { TSafeSave::CommitTogether(firstSave, secondSave); },
             "Cannot create file \"" + second.string() + "\". Is a directory"));
         if (firstExisted) {
             EXPECT_EQ(ReadWholeFile(first), "first before\r\n") << "the first file is put back";
@@ -480,9 +479,9 @@ TEST_F(PointsFile, TwoFilesCommittedTogetherOrNotAtAll) {
     }
 
     fs::remove_all(second);
-    m_list.StageFile(first.string());
-    other.StageFile(second.string());
-    TResultList::CommitTogether(m_list, first.string(), other, second.string());
+    firstSave.Stage(first.string(), Saved);
+    secondSave.Stage(second.string(), "second\r\n");
+    TSafeSave::CommitTogether(firstSave, secondSave);
     EXPECT_EQ(ReadWholeFile(first), Saved);
     EXPECT_EQ(ReadWholeFile(second), "second\r\n");
     EXPECT_EQ(DirEntries(m_dir.path()), (std::vector<std::string>{"first.txt", "second.txt"}));

@@ -222,9 +222,7 @@ TEST_F(Command, ReplacesTheNamedFilesWhole) {
     std::vector<TPoint> curve;
     const std::vector<TPoint> corners = ReadCorners(FrameText, "frame");
     SmoothCorners(corners, DefaultPasses, list, &curve);
-    TResultList svg;
-    DrawSvg(corners, curve, svg);
-    EXPECT_EQ(Read("out.svg"), svg.Text());
+    EXPECT_EQ(Read("out.svg"), DrawSvg(corners, curve));
     EXPECT_EQ(DirEntries(m_dir.path()), (std::vector<std::string>{"out.svg", "out.txt"})) << "a temporary file is left";
 }
 

@@ -296,11 +296,10 @@ TEST_F(Smoothing, CoreErrorsComeThrough) {
 // line, every line ended by CR LF.
 TEST_F(Smoothing, SvgBytesOfATriangle) {
     const Points corners = {{100, 150}, {250, 150}, {100, 300}};
-    TResultList list, svg;
+    TResultList list;
     std::vector<TPoint> curve;
     SmoothCorners(corners, 2, list, &curve);
-    DrawSvg(corners, curve, svg);
-    EXPECT_EQ(svg.Text(),
+    EXPECT_EQ(DrawSvg(corners, curve),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"170\" height=\"170\" viewBox=\"90 140 170 170\">\r\n"
               "<rect x=\"90\" y=\"140\" width=\"170\" height=\"170\" fill=\"#ffffff\"/>\r\n"
@@ -319,15 +318,14 @@ TEST_F(Smoothing, SvgIsXmlWithTheCornersAndEveryCurvePoint) {
     TResultList list;
     std::vector<TPoint> curve;
     SmoothCorners(corners, 4, list, &curve);
-    TResultList svg;
-    DrawSvg(corners, curve, svg);
+    const std::string svg = DrawSvg(corners, curve);
 
     // The curve as the text output gives it.
     const Points listed = ReadCorners(list.Text(), "output");
     ASSERT_EQ(listed.size(), 64u);
     EXPECT_TRUE(curve == listed);
 
-    QXmlStreamReader xml(QString::fromStdString(svg.Text()));
+    QXmlStreamReader xml(QString::fromStdString(svg));
     std::vector<std::pair<QString, Points>> polygons;
     QString viewBox, width, height;
     while (!xml.atEnd()) {
