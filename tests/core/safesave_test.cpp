@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The result list and its points file: the line format, the save with its
-// failures, and the system error text (SystemErrorText) that they carry.
-#include "resultlist.h"
+// The safe save, at the points file's name: files replaced and written in
+// place, their failures, two files committed together, and the system error
+// text (SystemErrorText) that the failures carry.
+#include "safesave.h"
 
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -34,106 +35,19 @@
 using namespace lumask;
 namespace fs = std::filesystem;
 
-TEST(PointLineFormatting, AgreesWithPrintf) {
-    std::mt19937_64 rng(5);
-    std::vector<int32_t> values = {0, 1, -1, 9, 10, 99, 100, 999, 1000, -999, -1000, INT32_MAX, INT32_MIN, 123456};
-    for (int i = 0; i < 3000; ++i) values.push_back(int32_t(rng() % 1200) - 100);
-    for (int i = 0; i < 500; ++i) values.push_back(int32_t(rng()));
-    TResultList list;
-    std::string want;
-    for (size_t i = 0; i + 1 < values.size(); ++i) {
-        list.AppendPoint(values[i], values[i + 1]);
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%d, %d\r\n", values[i], values[i + 1]);
-        want += buf;
-    }
-    EXPECT_EQ(list.Text(), want);
-    ASSERT_EQ(list.Count(), int32_t(values.size() - 1));
-    EXPECT_EQ(list.Line(0), "0, 1");
-    EXPECT_EQ(list.Line(list.Count() - 1),
-              std::to_string(values[values.size() - 2]) + ", " + std::to_string(values.back()));
-}
-
-// Lines assigned whole and then replaced in runs, as a refresh that
-// recomputes only what changed splices them, against the same lines
-// appended one by one: the text, every line, and the lines after a run
-// whose length changed.
-TEST(PointLineFormatting, ReplacedRunsGiveTheTextOfAppendedLines) {
-    std::mt19937_64 rng(11);
-    const auto any = [&] {
-        switch (rng() % 4) {
-            case 0: return int32_t(rng() % 1200) - 100;  // one to three digits, a sign
-            case 1: return int32_t(rng());               // any width
-            default: return int32_t(100 + rng() % 900);  // the window's three digits
-        }
-    };
-    // Lines of 9 and 11 bytes replaced by two of 10: as many bytes, but
-    // the second line starts one byte later.
-    TResultList uneven;
-    const TPoint before[] = {{10, 100}, {100, 1000}, {5, 5}}, after[] = {{200, 300}, {400, 500}};
-    uneven.AssignPoints(before, 3);
-    uneven.ReplacePoints(0, after, 2);
-    EXPECT_EQ(uneven.Text(), "200, 300\r\n400, 500\r\n5, 5\r\n");
-    EXPECT_EQ(uneven.Line(1), "400, 500");
-    EXPECT_EQ(uneven.Line(2), "5, 5");
-
-    // A run of ten-byte lines replaced by a point at an edge of the three
-    // digits, which the lines of the same length are written for: a
-    // coordinate of two or four digits, or with a sign, has a line of its own
-    // length.
-    const struct {
-        TPoint point;
-        const char* line;
-    } edges[] = {
-        {{99, 100}, "99, 100"}, {{100, 99}, "100, 99"},     {{999, 999}, "999, 999"},
-        {{1000, 500}, "1000, 500"}, {{500, 1000}, "500, 1000"}, {{-100, 500}, "-100, 500"},
-    };
-    for (const auto& e : edges) {
-        TResultList list;
-        const TPoint threeDigits[] = {{100, 200}, {300, 400}, {500, 600}};
-        list.AssignPoints(threeDigits, 3);
-        list.ReplacePoints(1, &e.point, 1);
-        EXPECT_EQ(list.Text(), "100, 200\r\n" + std::string(e.line) + "\r\n500, 600\r\n") << e.line;
-        EXPECT_EQ(list.Line(1), e.line);
-    }
-
-    std::vector<TPoint> points(300);
-    for (TPoint& p : points) p = {any(), any()};
-    TResultList list;
-    list.AssignPoints(points.data(), int32_t(points.size()));
-    for (int round = 0; round < 2000; ++round) {
-        const int32_t first = int32_t(rng() % points.size());
-        const int32_t count = int32_t(rng() % (points.size() - size_t(first) + 1));
-        std::vector<TPoint> run(static_cast<size_t>(count));
-        for (TPoint& p : run) p = rng() % 3 ? TPoint{int32_t(100 + rng() % 900), int32_t(100 + rng() % 900)} : TPoint{any(), any()};
-        std::copy(run.begin(), run.end(), points.begin() + first);
-        list.ReplacePoints(first, run.data(), count);
-        TResultList want;
-        for (const TPoint& p : points) want.AppendPoint(p.X, p.Y);
-        ASSERT_EQ(list.Text(), want.Text()) << "round " << round << ": lines " << first << " .. " << first + count;
-        ASSERT_EQ(list.Count(), want.Count());
-        for (int32_t i = 0; i < list.Count(); ++i)
-            ASSERT_EQ(list.Line(i), want.Line(i)) << "line " << i << ", round " << round;
-    }
-}
-
 namespace {
 
-class PointsFile : public ::testing::Test {
+class SafeSave : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_list.AppendPoint(275, 150);
-        m_list.AppendPoint(-10, 0);
-    }
     static constexpr char Saved[] = "275, 150\r\n-10, 0\r\n";
-    TResultList m_list;
+    TSafeSave m_save;
     TTempDir m_dir;
 };
 
 // The save's error message, or "saved".
-std::string SaveOutcome(TResultList& list, const std::string& path) {
+std::string SaveOutcome(TSafeSave& save, const std::string& path, std::string_view bytes) {
     try {
-        list.SaveToFile(path);
+        save.Save(path, bytes);
         return "saved";
     } catch (const CoreError& e) {
         return e.what();
@@ -156,11 +70,11 @@ bool RefuseFallocate() {
 
 }  // namespace
 
-TEST_F(PointsFile, NewFileGetsOrdinaryPermissionsUnderTheUmask) {
+TEST_F(SafeSave, NewFileGetsOrdinaryPermissionsUnderTheUmask) {
     for (const mode_t mask : {022, 027}) {
         fs::remove(m_dir.file());
         const mode_t old = umask(mask);
-        m_list.SaveToFile(m_dir.file().string());
+        m_save.Save(m_dir.file().string(), Saved);
         umask(old);
         EXPECT_EQ(ReadWholeFile(m_dir.file()), Saved);
         EXPECT_EQ(ModeOf(m_dir.file()), 0666 & ~mask) << "umask " << std::oct << mask;
@@ -168,7 +82,7 @@ TEST_F(PointsFile, NewFileGetsOrdinaryPermissionsUnderTheUmask) {
     }
 }
 
-TEST_F(PointsFile, ReplacedFileKeepsItsPermissionBits) {
+TEST_F(SafeSave, ReplacedFileKeepsItsPermissionBits) {
     std::vector<mode_t> modes(std::begin(UserModes), std::end(UserModes));
     modes.push_back(0604);
     // Root may write any file, a write-protected one included.
@@ -177,7 +91,7 @@ TEST_F(PointsFile, ReplacedFileKeepsItsPermissionBits) {
         WriteWholeFile(m_dir.file(), "a much longer previous content\r\n");
         fs::permissions(m_dir.file(), fs::perms(mode));
         const mode_t old = umask(PrivateUmask);
-        const std::string outcome = SaveOutcome(m_list, m_dir.file().string());
+        const std::string outcome = SaveOutcome(m_save, m_dir.file().string(), Saved);
         umask(old);
         EXPECT_EQ(outcome, "saved") << std::oct << mode;
         EXPECT_EQ(ReadWholeFile(m_dir.file()), Saved);
@@ -186,20 +100,20 @@ TEST_F(PointsFile, ReplacedFileKeepsItsPermissionBits) {
     }
 }
 
-TEST_F(PointsFile, FilesAtTheTemporaryNamesAreNeverOpened) {
+TEST_F(SafeSave, FilesAtTheTemporaryNamesAreNeverOpened) {
     // In a directory that others may write, a file or a link can stand at
     // the name the save tries for its temporary: the save must create the
     // temporary anew, never write through what is there.
     const std::string path = m_dir.file().string();
     const std::optional<uint32_t> serial = LastTemporarySerial(
-        NamesCreatedDuring(m_dir.path(), [&] { m_list.SaveToFile(path); }), "zzzLumask.txt", getpid());
+        NamesCreatedDuring(m_dir.path(), [&] { m_save.Save(path, Saved); }), "zzzLumask.txt", getpid());
     ASSERT_TRUE(serial) << "no temporary zzzLumask.txt.tmp<pid>.<serial> was created";
     const TPlantedTemporaries planted(m_dir.path(), "zzzLumask.txt", *serial + 1, 9);
     planted.Plant(getpid());
     WriteWholeFile(m_dir.file(), "previous\r\n");
 
     const std::vector<std::string> created =
-        NamesCreatedDuring(m_dir.path(), [&] { EXPECT_EQ(SaveOutcome(m_list, path), "saved"); });
+        NamesCreatedDuring(m_dir.path(), [&] { EXPECT_EQ(SaveOutcome(m_save, path, Saved), "saved"); });
     EXPECT_EQ(ReadWholeFile(m_dir.file()), Saved);
     EXPECT_FALSE(fs::is_symlink(m_dir.file()));
     EXPECT_EQ(planted.Changed(getpid()), "");
@@ -208,7 +122,7 @@ TEST_F(PointsFile, FilesAtTheTemporaryNamesAreNeverOpened) {
     EXPECT_GT(*taken, planted.Last()) << "the save went past the planted names";
 }
 
-TEST_F(PointsFile, AsAnotherUserAReadOnlyFileIsRefusedAndKeptByteForByte) {
+TEST_F(SafeSave, AsAnotherUserAReadOnlyFileIsRefusedAndKeptByteForByte) {
     // The directory lets the child create and rename files, so only the
     // file's own permission can stop the save.
     fs::permissions(m_dir.path(), fs::perms::all);
@@ -223,7 +137,7 @@ TEST_F(PointsFile, AsAnotherUserAReadOnlyFileIsRefusedAndKeptByteForByte) {
     fs::create_symlink("../real.txt", link);
 
     for (const fs::path& path : {link, real}) {
-        const std::string outcome = AsUnprivilegedUser([&] { return SaveOutcome(m_list, path.string()); });
+        const std::string outcome = AsUnprivilegedUser([&] { return SaveOutcome(m_save, path.string(), Saved); });
         if (outcome == NoUnprivilegedUser) GTEST_SKIP() << "no unprivileged user to run the save as";
         EXPECT_EQ(outcome, "Cannot create file \"" + path.string() + "\". Permission denied") << "the path as given";
         EXPECT_EQ(ReadWholeFile(real), previous);
@@ -233,12 +147,12 @@ TEST_F(PointsFile, AsAnotherUserAReadOnlyFileIsRefusedAndKeptByteForByte) {
     }
 }
 
-TEST_F(PointsFile, AsAnotherUserAWritableFileIsReplacedAndKeepsItsMode) {
+TEST_F(SafeSave, AsAnotherUserAWritableFileIsReplacedAndKeepsItsMode) {
     fs::permissions(m_dir.path(), fs::perms::all);
     WriteWholeFile(m_dir.file(), "previous\r\n");
     fs::permissions(m_dir.file(), fs::perms(0600));
     OwnedByChild(m_dir.file());
-    const std::string outcome = AsUnprivilegedUser([&] { return SaveOutcome(m_list, m_dir.file().string()); });
+    const std::string outcome = AsUnprivilegedUser([&] { return SaveOutcome(m_save, m_dir.file().string(), Saved); });
     if (outcome == NoUnprivilegedUser) GTEST_SKIP() << "no unprivileged user to run the save as";
     EXPECT_EQ(outcome, "saved");
     EXPECT_EQ(ReadWholeFile(m_dir.file()), Saved);
@@ -246,7 +160,7 @@ TEST_F(PointsFile, AsAnotherUserAWritableFileIsReplacedAndKeepsItsMode) {
     EXPECT_EQ(DirEntries(m_dir.path()), std::vector<std::string>{"zzzLumask.txt"});
 }
 
-TEST_F(PointsFile, ALinkInThePlaceOfTheFileIsFollowed) {
+TEST_F(SafeSave, ALinkInThePlaceOfTheFileIsFollowed) {
     struct Row {
         const char* link;    // the contents of zzzLumask.txt, a symbolic link
         const char* target;  // the file it leads to, in the directory "real"
@@ -274,7 +188,7 @@ TEST_F(PointsFile, ALinkInThePlaceOfTheFileIsFollowed) {
         fs::create_symlink(contents, m_dir.file());
 
         const mode_t old = umask(022);
-        m_list.SaveToFile(m_dir.file().string());
+        m_save.Save(m_dir.file().string(), Saved);
         umask(old);
         EXPECT_EQ(ReadWholeFile(real / r.target), Saved) << r.guards;
         EXPECT_EQ(ModeOf(real / r.target), r.exists ? 0640u : 0644u) << r.guards;
@@ -288,24 +202,24 @@ TEST_F(PointsFile, ALinkInThePlaceOfTheFileIsFollowed) {
     }
 }
 
-TEST_F(PointsFile, MissingDirectoryCannotBeCreated) {
+TEST_F(SafeSave, MissingDirectoryCannotBeCreated) {
     const std::string path = (m_dir.path() / "gone" / "zzzLumask.txt").string();
-    EXPECT_TRUE(Throws<FileCreateError>([&] { m_list.SaveToFile(path); },
+    EXPECT_TRUE(Throws<FileCreateError>([&] { m_save.Save(path, Saved); },
                                         "Cannot create file \"" + path + "\". No such file or directory"));
 }
 
-TEST_F(PointsFile, DirectoryInThePlaceOfTheFileCannotBeCreated) {
+TEST_F(SafeSave, DirectoryInThePlaceOfTheFileCannotBeCreated) {
     fs::create_directory(m_dir.file());
-    EXPECT_TRUE(Throws<FileCreateError>([&] { m_list.SaveToFile(m_dir.file().string()); },
+    EXPECT_TRUE(Throws<FileCreateError>([&] { m_save.Save(m_dir.file().string(), Saved); },
                                         "Cannot create file \"" + m_dir.file().string() + "\". Is a directory"));
     EXPECT_TRUE(fs::is_directory(m_dir.file()));
     EXPECT_EQ(DirEntries(m_dir.path()), std::vector<std::string>{"zzzLumask.txt"}) << "temporary file left";
 }
 
-TEST_F(PointsFile, WriteFailureKeepsThePreviousFileWhole) {
+TEST_F(SafeSave, WriteFailureKeepsThePreviousFileWhole) {
     const std::string previous = "1, 2\r\n3, 4\r\n";
-    TResultList big;
-    for (int i = 0; i < 1000; ++i) big.AppendPoint(i, -i);
+    std::string big;
+    for (int i = 0; i < 1000; ++i) big += std::to_string(i) + ", " + std::to_string(-i) + "\r\n";
     // A file with a second name is written in place: written from its
     // start, it would be cut off at the limit.
     for (const bool secondLink : {false, true}) {
@@ -317,7 +231,7 @@ TEST_F(PointsFile, WriteFailureKeepsThePreviousFileWhole) {
         // fails with EFBIG instead of killing the process.
         const std::string outcome = InChild([&] {
             TFileSizeLimit limit(1000);
-            return SaveOutcome(big, m_dir.file().string());
+            return SaveOutcome(m_save, m_dir.file().string(), big);
         });
         EXPECT_EQ(outcome, "Stream write error") << "second link " << secondLink;
         EXPECT_EQ(ReadWholeFile(m_dir.file()), previous) << "second link " << secondLink;
@@ -337,38 +251,38 @@ struct stat StatOf(const fs::path& p) {
 
 }  // namespace
 
-TEST_F(PointsFile, AFifoWithAReaderGetsTheBytesAndStaysAFifo) {
+TEST_F(SafeSave, AFifoWithAReaderGetsTheBytesAndStaysAFifo) {
     const fs::path fifo = m_dir.path() / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     fs::create_symlink("fifo", m_dir.file());
     for (const fs::path& path : {fifo, m_dir.file()}) {
         TFifoReader reader(fifo);
-        EXPECT_EQ(SaveOutcome(m_list, path.string()), "saved") << path;
+        EXPECT_EQ(SaveOutcome(m_save, path.string(), Saved), "saved") << path;
         EXPECT_EQ(reader.Drain(), Saved) << path;
         EXPECT_TRUE(S_ISFIFO(StatOf(fifo).st_mode)) << path;
         EXPECT_EQ(DirEntries(m_dir.path()), (std::vector<std::string>{"fifo", "zzzLumask.txt"})) << path;
     }
 }
 
-TEST_F(PointsFile, AFifoWithoutAReaderFailsAtOnce) {
+TEST_F(SafeSave, AFifoWithoutAReaderFailsAtOnce) {
     ASSERT_EQ(mkfifo(m_dir.file().c_str(), 0644), 0);
-    EXPECT_TRUE(Throws<FileCreateError>([&] { m_list.SaveToFile(m_dir.file().string()); },
+    EXPECT_TRUE(Throws<FileCreateError>([&] { m_save.Save(m_dir.file().string(), Saved); },
                                         "Cannot create file \"" + m_dir.file().string() + "\". No such device or address"));
     EXPECT_TRUE(S_ISFIFO(StatOf(m_dir.file()).st_mode));
     EXPECT_EQ(DirEntries(m_dir.path()), std::vector<std::string>{"zzzLumask.txt"});
 }
 
-TEST_F(PointsFile, ADeviceIsWrittenInPlace) {
+TEST_F(SafeSave, ADeviceIsWrittenInPlace) {
     // A copy of /dev/null's node: a save replacing it would leave a regular file.
     if (mknod(m_dir.file().c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make a device node";
-    EXPECT_EQ(SaveOutcome(m_list, m_dir.file().string()), "saved");
+    EXPECT_EQ(SaveOutcome(m_save, m_dir.file().string(), Saved), "saved");
     const struct stat st = StatOf(m_dir.file());
     EXPECT_TRUE(S_ISCHR(st.st_mode));
     EXPECT_EQ(st.st_rdev, makedev(1, 3));
     EXPECT_EQ(DirEntries(m_dir.path()), std::vector<std::string>{"zzzLumask.txt"});
 }
 
-TEST_F(PointsFile, InADirectoryThatRefusesANewFileAWritableFileIsWrittenInPlace) {
+TEST_F(SafeSave, InADirectoryThatRefusesANewFileAWritableFileIsWrittenInPlace) {
     struct Row {
         const char* guards;
         const char* previous;  // nullptr: no file
@@ -392,7 +306,7 @@ TEST_F(PointsFile, InADirectoryThatRefusesANewFileAWritableFileIsWrittenInPlace)
             inode = StatOf(m_dir.file()).st_ino;
         }
         fs::permissions(m_dir.path(), fs::perms(0555));
-        const std::string outcome = AsUnprivilegedUser([&] { return SaveOutcome(m_list, m_dir.file().string()); });
+        const std::string outcome = AsUnprivilegedUser([&] { return SaveOutcome(m_save, m_dir.file().string(), Saved); });
         fs::permissions(m_dir.path(), fs::perms::all);
         if (outcome == NoUnprivilegedUser) GTEST_SKIP() << "no unprivileged user to run the save as";
         const std::string expected = std::string(r.outcome) == "saved"
@@ -406,13 +320,13 @@ TEST_F(PointsFile, InADirectoryThatRefusesANewFileAWritableFileIsWrittenInPlace)
     }
 }
 
-TEST_F(PointsFile, AFileWithSeveralLinksIsWrittenInPlaceForEveryName) {
+TEST_F(SafeSave, AFileWithSeveralLinksIsWrittenInPlaceForEveryName) {
     const fs::path other = m_dir.path() / "other.txt";
     for (const char* previous : {"a much longer previous content\r\n", "1\r\n"}) {
         fs::remove(other);
         WriteWholeFile(m_dir.file(), previous);
         fs::create_hard_link(m_dir.file(), other);
-        m_list.SaveToFile(m_dir.file().string());
+        m_save.Save(m_dir.file().string(), Saved);
         EXPECT_EQ(ReadWholeFile(m_dir.file()), Saved) << previous;
         EXPECT_EQ(ReadWholeFile(other), Saved) << "the other name shows the same file";
         EXPECT_EQ(StatOf(other).st_ino, StatOf(m_dir.file()).st_ino);
@@ -422,20 +336,20 @@ TEST_F(PointsFile, AFileWithSeveralLinksIsWrittenInPlaceForEveryName) {
 
 // Where the file system has no fallocate, a file written in place that
 // must grow is grown by ftruncate instead, and the save goes through.
-TEST_F(PointsFile, WithoutFallocateAFileWrittenInPlaceStillGrows) {
+TEST_F(SafeSave, WithoutFallocateAFileWrittenInPlaceStillGrows) {
     const fs::path other = m_dir.path() / "other.txt";
     WriteWholeFile(m_dir.file(), "1\r\n");
     fs::create_hard_link(m_dir.file(), other);
     const std::string outcome = InChild([&] {
         if (!RefuseFallocate()) return std::string("the kernel took no system call filter");
         if (fallocate(STDERR_FILENO, 0, 0, 1) == 0 || errno != EOPNOTSUPP) return std::string("fallocate still runs");
-        return SaveOutcome(m_list, m_dir.file().string());
+        return SaveOutcome(m_save, m_dir.file().string(), Saved);
     });
     EXPECT_EQ(outcome, "saved");
     EXPECT_EQ(ReadWholeFile(other), Saved) << "both names show the one file";
 }
 
-TEST_F(PointsFile, AReplacedFileKeepsItsOwnerAndGroup) {
+TEST_F(SafeSave, AReplacedFileKeepsItsOwnerAndGroup) {
     if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
     const struct {
         uid_t uid;
@@ -445,7 +359,7 @@ TEST_F(PointsFile, AReplacedFileKeepsItsOwnerAndGroup) {
         WriteWholeFile(m_dir.file(), "previous\r\n");
         fs::permissions(m_dir.file(), fs::perms(0640));
         ASSERT_EQ(chown(m_dir.file().c_str(), r.uid, r.gid), 0);
-        m_list.SaveToFile(m_dir.file().string());
+        m_save.Save(m_dir.file().string(), Saved);
         const struct stat st = StatOf(m_dir.file());
         EXPECT_EQ(st.st_uid, r.uid);
         EXPECT_EQ(st.st_gid, r.gid);
@@ -454,7 +368,7 @@ TEST_F(PointsFile, AReplacedFileKeepsItsOwnerAndGroup) {
     }
 }
 
-TEST_F(PointsFile, TwoFilesCommittedTogetherOrNotAtAll) {
+TEST_F(SafeSave, TwoFilesCommittedTogetherOrNotAtAll) {
     const fs::path first = m_dir.path() / "first.txt", second = m_dir.path() / "second.txt";
     TSafeSave firstSave, secondSave;
     for (const bool firstExisted : {true, false}) {
