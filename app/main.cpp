@@ -26,6 +26,7 @@
 #include "errorbox.h"
 #include "options.h"
 #include "quitsignals.h"
+#include "switches.h"
 #include "uMain.h"
 
 namespace {
@@ -107,6 +108,8 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
 
     if (const std::optional<int> exitCode = lumask::HandleOptions(argc, argv)) return *exitCode;
+    // Either fast path off, for a user or a measurement comparing the two.
+    lumask::ApplyPathSwitches();
 
     if (DisplayMissing(argc, argv)) {
         const char* x = std::getenv("DISPLAY");

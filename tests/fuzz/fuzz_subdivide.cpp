@@ -38,6 +38,7 @@
 #include "refresh.h"
 #include "resultlist.h"
 #include "subdivide.h"
+#include "switches.h"
 
 using namespace lumask;
 namespace fs = std::filesystem;
@@ -72,7 +73,7 @@ struct Fixture {
     std::vector<TPointF> workBefore, nextBefore, workFast, nextFast;
 
     Fixture() {
-        if (std::getenv("LUMASK_PLAIN_SUBDIVISION") != nullptr) SetVectorisedSubdivision(false);
+        if (SwitchOn("LUMASK_PLAIN_SUBDIVISION")) SetVectorisedSubdivision(false);
         ResetToDrawingArea();
         corners = Corners.data();
         work = WorkPts.data();

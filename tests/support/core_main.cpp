@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The core tests' entry, with the plain paths the environment asks for
-// (path_switches.h).
+// (switches.h).
 #include <gtest/gtest.h>
 
-#include "path_switches.h"
+#include "switches.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

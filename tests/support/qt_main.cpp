@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // GoogleTest entry for the suites that need Qt: one QApplication for the
 // process, offscreen unless a platform is named, with the tests' own runtime
-// directory, and the plain paths the environment asks for (path_switches.h).
+// directory, and the plain paths the environment asks for (switches.h).
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
-#include "path_switches.h"
+#include "switches.h"
 #include "runtime_dir.h"
 
 int main(int argc, char** argv) {
