@@ -17,6 +17,7 @@ test_packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-xserver-utils openbox icewm twm
   desktop-file-utils appstream man-db
+  dbus at-spi2-core python3-pyatspi
   python3
 )
 

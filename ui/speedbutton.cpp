@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "speedbutton.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -116,7 +117,18 @@ void TSpeedButton::Click() {
 void TSpeedButton::ApplyDown(bool down) {
     m_down = down;
     if (m_down) RaiseOthers();
+    DownChanged();
+}
+
+// Looks different now, and reads so to an assistive tool.
+void TSpeedButton::DownChanged() {
     Repaint();
+    if (!QAccessible::isActive()) return;
+    QAccessible::State changed;
+    changed.checked = true;
+    changed.pressed = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 // Silently: a toggle raised by the group emits nothing.
@@ -126,7 +138,7 @@ void TSpeedButton::RaiseOthers() {
     for (TSpeedButton* other : parent->findChildren<TSpeedButton*>(Qt::FindDirectChildrenOnly)) {
         if (other != this && other->m_groupIndex == m_groupIndex && other->m_down) {
             other->m_down = false;
-            other->Repaint();
+            other->DownChanged();
         }
     }
 }

@@ -44,6 +44,11 @@ public:
     // setting one down raises the group's other down toggle as a click would.
     void SetDown(bool down);
 
+    // A click, as a left press and release over the toggle make it (and an
+    // assistive tool's press): Down flips where the group lets it, then
+    // Clicked() is emitted.
+    void Click();
+
     QSize sizeHint() const override;
 
 signals:
@@ -62,7 +67,7 @@ protected:
 
 private:
     void Repaint();
-    void Click();
+    void DownChanged();
     void ApplyDown(bool down);
     void RaiseOthers();
     void CancelPress();

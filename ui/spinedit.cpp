@@ -249,6 +249,11 @@ void TSpinEdit::StepUp() { StepBy(m_increment); }
 
 void TSpinEdit::StepDown() { StepBy(-int64_t{m_increment}); }
 
+void TSpinEdit::SetValue(int64_t value) {
+    SetText(QString::number(Clamp(value)));
+    emit ValueSet();
+}
+
 void TSpinEdit::AutoRepeatTick() { m_arrows->Tick(); }
 
 int TSpinEdit::AutoRepeatInterval() const { return m_arrows->Interval(); }

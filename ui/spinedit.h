@@ -53,6 +53,9 @@ public:
     // The number read from the text, unclamped (ReadNumber with MinValue).
     int32_t Value() const;
 
+    int32_t MinValue() const { return m_minValue; }
+    int32_t MaxValue() const { return m_maxValue; }
+    int32_t Increment() const { return m_increment; }
     void SetMinValue(int32_t value) { m_minValue = value; }
     void SetMaxValue(int32_t value) { m_maxValue = value; }
     void SetIncrement(int32_t value) { m_increment = value; }
@@ -62,6 +65,11 @@ public:
     // becomes the clamped value of the number read plus or minus Increment.
     void StepUp();
     void StepDown();
+
+    // A number given from outside the keyboard (an assistive tool): the text
+    // becomes its clamped value, as typing it and leaving the field would
+    // make it, and ValueSet() tells the window.
+    void SetValue(int64_t value);
 
     // Auto-repeat of a held arrow. A press arms it with RepeatDelayMs, the
     // first tick switches to RepeatIntervalMs, the release disarms it. Tests
@@ -77,6 +85,9 @@ public:
     QRect DownArrowRect() const;
 
     QSize sizeHint() const override;
+
+signals:
+    void ValueSet();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -102,7 +102,7 @@ void TfrmMain::BuildControls() {
 
     // In this order, which stacks them from the bottom up.
     lblInfo1 = new TLabel("lblInfo1", this);
-    imgDraw = new QWidget(this);
+    imgDraw = new TDrawingArea(this);
     lblInfo2 = new TLabel("lblInfo2", this);
     btnEditMode = new TSpeedButton("e", this);
     btnNewMode = new TSpeedButton("n", this);
@@ -148,6 +148,9 @@ void TfrmMain::BuildControls() {
     seNItera->SetText("3");
     chkVertices->setChecked(true);
     chkPolyline->setChecked(true);
+    // The field's caption names it to assistive tools.
+    Label1->setBuddy(seNItera);
+    InstallAccessibility();
 
     // Child windows: opaque, so their own repaints (caret, hover, focus)
     // never run the window's paint; they keep the system's own cursor.
@@ -176,6 +179,7 @@ void TfrmMain::BuildControls() {
     connect(chkPolyline, &QCheckBox::clicked, this, [this] { Guard([this] { chkPolylineClick(); }); });
     connect(chkVertices, &QCheckBox::clicked, this, [this] { Guard([this] { chkVerticesClick(); }); });
     connect(btnNewMode, &TSpeedButton::Clicked, this, [this] { Guard([this] { btnNewModeClick(); }); });
+    connect(seNItera, &TSpinEdit::ValueSet, this, &TfrmMain::RequestRepaint);
 }
 
 template <class Handler>
@@ -288,6 +292,7 @@ void TfrmMain::cmdLumaskClick() {
     } catch (const FileError& e) {
         saveError = e.what();
     }
+    imgDraw->Describe(CornerCount, memoPoints.Count());
     ReportSaveOutcome(saveError);
 }
 
@@ -413,6 +418,7 @@ void TfrmMain::Compose(const QRegion& shown) {
         ComposeChanged(shown);
     else
         ComposeWhole(shown);
+    imgDraw->Describe(CornerCount, memoPoints.Count());
 }
 
 void TfrmMain::ComposeWhole(const QRegion& shown) {

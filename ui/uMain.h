@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "accessibility.h"
 #include "buttonkeys.h"
 #include "canvas.h"
 #include "incremental.h"
@@ -45,7 +46,7 @@ public:
     // The controls, in their declaration order. memoPoints is the hidden
     // result list; it needs no widget.
     TLabel* lblInfo1 = nullptr;
-    QWidget* imgDraw = nullptr;
+    TDrawingArea* imgDraw = nullptr;
     QPushButton* cmdReset = nullptr;
     TLabel* lblInfo2 = nullptr;
     TSpeedButton* btnEditMode = nullptr;
