@@ -104,7 +104,6 @@ public:
     void SetClip(TPixelBox box);
     void ClearClip() { m_clip = {0, 0, m_width, m_height}; }
     TPixelBox Clip() const { return m_clip; }
-    bool Clipped() const { return !(m_clip == TPixelBox{0, 0, m_width, m_height}); }
 
     void SetPenColor(TColor c) { m_penColor = c; }
     void SetPenWidth(int w) { m_penWidth = w < 1 ? 1 : w; }

@@ -44,12 +44,6 @@ inline int32_t CheckedSub(int32_t a, int32_t b) {
     return r;
 }
 
-inline int32_t CheckedMul(int32_t a, int32_t b) {
-    int32_t r;
-    if (__builtin_mul_overflow(a, b, &r)) ThrowIntOverflow();
-    return r;
-}
-
 // Index test for the fixed-size point arrays: 0 <= i < length.
 inline void CheckIndex(int64_t i, size_t length) {
     if (i < 0 || static_cast<uint64_t>(i) >= length) ThrowRangeError();

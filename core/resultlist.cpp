@@ -62,11 +62,9 @@ void AppendFixed(std::string& text, const char* buf) {
 // The longest line, "-2147483648, -2147483648\r\n".
 constexpr size_t LongestLine = 26;
 
-// Writes the line "x, y" and its CR LF at p, which has room for
-// LongestLine + 6 characters, and returns its end. The common line of the
-// window, two three-digit coordinates, is assembled in a register and
-// stored in one piece: formed byte by byte, a later copy's load would wait
-// for the small stores to drain.
+// Whether both coordinates have three digits, as the window's common line
+// has, and the machine stores a word's low byte first, as the word of
+// ThreeDigitHead is laid out.
 bool ThreeDigits(int32_t x, int32_t y) {
     return std::endian::native == std::endian::little && static_cast<uint32_t>(x) - 100u < 900u &&
            static_cast<uint32_t>(y) - 100u < 900u;
@@ -80,6 +78,11 @@ uint64_t ThreeDigitHead(int32_t x, int32_t y) {
     return uint64_t(dx & 0xFFFFFF) | (uint64_t(',' | (' ' << 8)) << 24) | (uint64_t(dy & 0xFFFFFF) << 40);
 }
 
+// Writes the line "x, y" and its CR LF at p, which has room for
+// LongestLine + 6 characters, and returns its end. The common line of the
+// window, two three-digit coordinates, is assembled in a register and
+// stored in one piece: formed byte by byte, a later copy's load would wait
+// for the small stores to drain.
 char* FormatPointLine(char* p, int32_t x, int32_t y) {
     if (ThreeDigits(x, y)) {
         const uint64_t head = ThreeDigitHead(x, y);

@@ -36,8 +36,6 @@ void CutEdgesPlain(const TPointF* work, TPointF* next, int32_t n, int32_t first,
     for (int32_t k = first; k < end; ++k) CutEdge(work, next, n, k);
 }
 
-void CutPassPlain(const TPointF* work, TPointF* next, int32_t n) { CutEdgesPlain(work, next, n, 0, n); }
-
 namespace {
 
 bool VectorisedEnabled = true;

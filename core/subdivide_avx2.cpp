@@ -265,10 +265,6 @@ bool CutEdgesVectorised(const TPointF* work, TPointF* next, int32_t n, int32_t f
     return true;
 }
 
-bool CutPassVectorised(const TPointF* work, TPointF* next, int32_t n) {
-    return CutEdgesVectorised(work, next, n, 0, n);
-}
-
 }  // namespace lumask
 
 #else
@@ -277,7 +273,6 @@ namespace lumask {
 
 bool VectorisedCutAvailable() { return false; }
 bool CutEdgesVectorised(const TPointF*, TPointF*, int32_t, int32_t, int32_t) { return false; }
-bool CutPassVectorised(const TPointF*, TPointF*, int32_t) { return false; }
 
 }  // namespace lumask
 

@@ -31,13 +31,11 @@ void CutEdge(const TPointF* work, TPointF* next, int32_t n, int32_t k);
 // end <= n) in order, so a failing edge leaves the entries of the edges
 // before it written and none after. A whole pass is edges 0 .. n-1.
 void CutEdgesPlain(const TPointF* work, TPointF* next, int32_t n, int32_t first, int32_t end);
-void CutPassPlain(const TPointF* work, TPointF* next, int32_t n);
 
 // The same edges with the same doubles, the same error and the same entries
 // written before it, vectorised with AVX2 and FMA. Returns false, having
 // done nothing, where the processor lacks them.
 bool CutEdgesVectorised(const TPointF* work, TPointF* next, int32_t n, int32_t first, int32_t end);
-bool CutPassVectorised(const TPointF* work, TPointF* next, int32_t n);
 bool VectorisedCutAvailable();
 
 }  // namespace lumask

@@ -170,10 +170,8 @@ TEST(CoordinateRounding, AgreesWithTheExtendedSumOnMillionsOfRandomValues) {
 TEST(CheckedArithmetic, OverflowRaisesIntegerOverflow) {
     EXPECT_EQ(CheckedAdd(INT32_MAX - 1, 1), INT32_MAX);
     EXPECT_EQ(CheckedSub(INT32_MIN + 1, 1), INT32_MIN);
-    EXPECT_EQ(CheckedMul(46340, 46340), 2147395600);
     EXPECT_TRUE(Throws<IntOverflowError>([] { CheckedAdd(INT32_MAX, 1); }, "Integer overflow"));
     EXPECT_TRUE(Throws<IntOverflowError>([] { CheckedSub(INT32_MIN, 1); }, "Integer overflow"));
-    EXPECT_TRUE(Throws<IntOverflowError>([] { CheckedMul(46341, 46341); }, "Integer overflow"));
 }
 
 TEST(CheckedIndexing, OutOfBoundsRaisesRangeCheckError) {

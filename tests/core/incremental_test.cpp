@@ -24,6 +24,7 @@
 #include "refresh.h"
 #include "resultlist.h"
 #include "roundrun.h"
+#include "subdivide.h"
 #include "subdivide_pass.h"
 
 using namespace lumask;
@@ -116,6 +117,29 @@ TEST_F(Kept, SameCornersChangeNothing) {
     EXPECT_EQ(list.Text(), text);
     EXPECT_EQ(kept.Update(list, 2).outcome, TIncrementalRefresh::TOutcome::Rebuilt) << "another pass count";
     EXPECT_EQ(list.Count(), 16);
+}
+
+// A subdivision between two updates (here at another pass count, which the
+// kept result does not see) overwrites NextPts; the next update, which
+// computes nothing or only a changed corner's reach, still leaves NextPts
+// as the full refresh would.
+TEST_F(Kept, NextPtsAreTheResultAgainAfterAnotherSubdivision) {
+    for (const bool moved : {false, true}) {
+        ResetToDrawingArea();
+        TIncrementalRefresh kept;
+        TResultList list;
+        kept.Update(list, 3);
+        WorkCount = CornerCount;
+        Subdivide(5);
+        if (moved) Corners[2].X -= 10;
+        EXPECT_EQ(kept.Update(list, 3).outcome, TIncrementalRefresh::TOutcome::Updated);
+        const std::vector<TPointF> next(NextPts.begin(), NextPts.begin() + WorkCount);
+        WorkCount = CornerCount;
+        Subdivide(3);
+        ASSERT_EQ(next.size(), size_t(WorkCount));
+        EXPECT_TRUE(std::memcmp(next.data(), NextPts.data(), sizeof(TPointF) * next.size()) == 0)
+            << (moved ? "a corner moved" : "nothing changed");
+    }
 }
 
 // A corner beyond the limit could raise an error somewhere in the repaint:

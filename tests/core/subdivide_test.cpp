@@ -421,8 +421,7 @@ TPassResult RunOnePass(bool vectorised, const std::vector<TPointF>& work, int32_
     r.next.assign(2 * work.size(), TPointF{-1.25, -1.25});
     try {
         if (vectorised)
-            EXPECT_TRUE(first == 0 && end == n ? CutPassVectorised(work.data(), r.next.data(), n)
-                                               : CutEdgesVectorised(work.data(), r.next.data(), n, first, end));
+            EXPECT_TRUE(CutEdgesVectorised(work.data(), r.next.data(), n, first, end));
         else
             CutEdgesPlain(work.data(), r.next.data(), n, first, end);
     } catch (const CoreError& e) {
