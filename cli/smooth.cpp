@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "checked.h"
+#include "curvepoint.h"
 #include "polygon.h"
 #include "resultlist.h"
 #include "subdivide.h"
@@ -170,8 +171,7 @@ int32_t SmoothCorners(std::span<const TPoint> corners, int32_t passes, TResultLi
     WorkCount = CornerCount;
     Subdivide(passes);
     for (int32_t i = 0; i < WorkCount; ++i) {
-        const TPoint p{RoundCoord(NextPts[i].X), RoundCoord(NextPts[i].Y)};
-        list.AppendPoint(p.X, p.Y);
+        const TPoint p = ListPoint(list, NextPts[i]);
         if (curve) curve->push_back(p);
     }
     return PassesThatFit(CornerCount, passes);

@@ -93,8 +93,8 @@ std::vector<TPoint> ReadCorners(std::string_view text, std::string_view input);
 
 // The window's result for these corners and pass count, through the core's
 // own state and steps: Subdivide (pass counts below 1 give the corners
-// themselves; passes that would not fit PointCapacity are not run),
-// RoundCoord and TResultList::AppendPoint, so `list` holds exactly the
+// themselves; passes that would not fit PointCapacity are not run) and
+// the refresh's round and list (ListPoint), so `list` holds exactly the
 // bytes of the window's points file. With `curve`, the rounded points too.
 // Returns the number of passes run (PassesThatFit; 0 below 1 pass).
 // Needs 2 to PointCapacity corners. Throws the core's "Integer overflow"

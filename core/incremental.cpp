@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "curvepoint.h"
 #include "polygon.h"
 #include "resultlist.h"
 #include "roundrun.h"
@@ -14,8 +15,6 @@ namespace lumask {
 namespace {
 
 bool IncrementalEnabled = true;
-
-bool Tame(const TPoint& p) { return p.X >= -TameLimit && p.X <= TameLimit && p.Y >= -TameLimit && p.Y <= TameLimit; }
 
 int32_t Wrap(int64_t i, int32_t count) {
     const int64_t r = i % count;
@@ -83,7 +82,7 @@ void TIncrementalRefresh::CutLevel(int32_t p, int32_t first, int32_t count) {
 TIncrementalRefresh::TChange TIncrementalRefresh::Rebuild(TResultList& list) {
     const int32_t n = CornerCount;
     for (int32_t i = 0; i < n; ++i)
-        if (!Tame(Corners[size_t(i)])) return {TOutcome::Declined, {}, {}};
+        if (!IsTame(Corners[size_t(i)])) return {TOutcome::Declined, {}, {}};
     if (m_levels.empty()) {
         // Once, at full size: no later refresh allocates.
         m_levels.resize(2 * size_t(PointCapacity));
@@ -97,11 +96,10 @@ TIncrementalRefresh::TChange TIncrementalRefresh::Rebuild(TResultList& list) {
     for (int32_t i = 0; i < n; ++i) level[i] = {double(Corners[size_t(i)].X), double(Corners[size_t(i)].Y)};
     for (int32_t p = 0; p < m_run; ++p) CutLevel(p, 0, n << p);
     const TPointF* result = Level(m_run);
-    RoundRun(result, m_points.data(), m_count);
+    ListTameResult(list, result, m_points.data(), m_count);
     std::memcpy(NextPts.data(), result, sizeof(TPointF) * size_t(m_count));
     m_subdivisions = SubdivisionRuns();
     WorkCount = m_count;
-    list.AssignPoints(m_points.data(), m_count);
     m_cornerBlocks.Build(m_lastCorners.data(), n);
     m_curveBlocks.Build(m_points.data(), m_count);
     m_valid = true;
@@ -113,7 +111,7 @@ TIncrementalRefresh::TChange TIncrementalRefresh::Update(TResultList& list, int3
     if (n < 2) {
         // The scene's marker may fail before the refresh would run.
         for (int32_t i = 0; i < n; ++i)
-            if (!Tame(Corners[size_t(i)])) return {TOutcome::Declined, {}, {}};
+            if (!IsTame(Corners[size_t(i)])) return {TOutcome::Declined, {}, {}};
         list.Clear();
         WorkCount = n;
         m_valid = false;
@@ -140,7 +138,7 @@ TIncrementalRefresh::TChange TIncrementalRefresh::Update(TResultList& list, int3
     int32_t hi = n - 1;
     while (Corners[size_t(hi)] == m_lastCorners[size_t(hi)]) --hi;
     for (int32_t i = lo; i <= hi; ++i)
-        if (!Tame(Corners[size_t(i)])) {
+        if (!IsTame(Corners[size_t(i)])) {
             m_valid = false;
             return {TOutcome::Declined, {}, {}};
         }
@@ -173,9 +171,8 @@ TIncrementalRefresh::TChange TIncrementalRefresh::Update(TResultList& list, int3
                                   {0, std::max(start + length - m_count, 0)}};
     for (const auto& piece : pieces) {
         const int32_t a = piece[0], b = piece[1];
-        RoundRun(result + a, m_points.data() + a, b - a);
+        RelistTameRun(list, result, m_points.data(), a, b - a);
         std::copy(result + a, result + b, NextPts.begin() + a);
-        list.ReplacePoints(a, m_points.data() + a, b - a);
         m_curveBlocks.Update(m_points.data(), a, b);
     }
     change.curve = change.curve.United(BoxAround(m_points.data(), m_count, start, start + length, CurveReach));
@@ -187,27 +184,10 @@ void TIncrementalRefresh::DrawCurve(TCanvas& canvas, bool vertexCircles) const {
     const TPoint* pts = m_points.data();
     canvas.SetPenColor(clRed);
     m_curveBlocks.EachCrossing(canvas.Clip(), CurveReach, [&](int32_t first, int32_t last) {
-        for (int32_t i = first; i < last; ++i) {
-            const TPoint p = pts[i];
-            // A point equal to the two before it changes no pixel (see
-            // RefreshResult).
-            if (i >= 2 && p == pts[i - 1] && p == pts[i - 2]) continue;
-            if (vertexCircles) {
-                canvas.SetPenWidth(1);
-                canvas.Ellipse(p.X - 2, p.Y - 2, p.X + 2, p.Y + 2);
-            }
-            canvas.SetPenWidth(2);
-            if (i > 0) {
-                canvas.MoveTo(pts[i - 1].X, pts[i - 1].Y);
-                canvas.LineTo(p.X, p.Y);
-            }
-        }
+        for (int32_t i = first; i < last; ++i)
+            DrawCurvePoint(canvas, i, pts[i], pts[i > 0 ? i - 1 : 0], pts[i > 1 ? i - 2 : 0], vertexCircles);
     });
-    // The closing line, from the last point, with the pen every point ends
-    // with.
-    canvas.SetPenWidth(2);
-    canvas.MoveTo(pts[m_count - 1].X, pts[m_count - 1].Y);
-    canvas.LineTo(pts[0].X, pts[0].Y);
+    DrawClosingLine(canvas, pts[m_count - 1], pts[0]);
 }
 
 }  // namespace lumask

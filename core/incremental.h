@@ -10,11 +10,11 @@
 // wrapping round at the ends. Only those edges are cut again, with the
 // arithmetic of the full computation, and only their lines are formatted.
 //
-// It takes only corners that can raise no error anywhere in a repaint
-// (TameLimit): then no order of the steps can show, and the full
-// computation is left to raise every error exactly where it does. Anything
-// else (fewer than two corners, other corners, another pass count, a
-// corner beyond the limit) makes it start again or decline.
+// It takes only tame corners, which can raise no error anywhere in a
+// repaint (IsTame, curvepoint.h): then no order of the steps can show, and
+// the full computation is left to raise every error exactly where it does.
+// Anything else (fewer than two corners, other corners, another pass
+// count, a corner beyond the limit) makes it start again or decline.
 #pragma once
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "curvepoint.h"
 #include "types.h"
 
 namespace lumask {
@@ -33,13 +34,6 @@ class TResultList;
 // both ways and compare the two.
 void SetIncrementalRefresh(bool enabled);
 bool IncrementalRefreshInUse();
-
-// Corners within this distance of 0 in both coordinates raise no error in
-// the scene, the subdivision, the rounding or the circles: a pass moves a
-// point at most half a unit plus a few millionths of its edge beyond its
-// edge's ends, so 15 passes stay far below 2^30, where the sums of rounded
-// coordinates could start to overflow.
-inline constexpr int32_t TameLimit = 1 << 24;
 
 // The boxes round blocks of consecutive points of a closed polygon, each
 // block with the point before it and the one after it, so that the shapes
@@ -97,7 +91,7 @@ public:
     // as they stand: WorkCount, NextPts and the listing in `list` come out
     // as RefreshResult leaves them (with fewer than two corners, the list
     // empty), and nothing can fail. Declines, leaving everything as it was,
-    // where a corner lies beyond TameLimit. Anything else that wrote `list`
+    // where a corner is not tame. Anything else that wrote `list`
     // since the last update must Invalidate first.
     TChange Update(TResultList& list, int32_t passes);
     void Invalidate() { m_valid = false; }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The coordinate rounding of a run of result points, for points that no
 // range test can refuse (every coordinate below 2^30 in magnitude, as the
-// kept result's are): RoundCoord without its test, and the same four
-// coordinates at a time; and the bounds of a run of rounded points, eight
-// coordinates at a time.
+// results of tame corners are: curvepoint.h): RoundCoord without its test,
+// and the same four coordinates at a time; and the bounds of a run of
+// rounded points, eight coordinates at a time.
 #pragma once
 
 #include <cstdint>
