@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The kept result against the refresh's rule: after every drag the list,
+// The incremental refresh against the full one: after every drag the list,
 // WorkCount, NextPts and the curve drawn from it are those of RefreshResult
 // run afresh, and every pixel in which the curve changed lies in the box
-// the update reports; and its rounding of a run of points, both ways,
-// against RoundCoord, and the bounds of a run, both ways, against the
-// smallest and largest coordinates.
+// the update reports; and its rounding of a run of points, vectorised and
+// plain, against RoundCoord, and the bounds of a run, vectorised and plain,
+// against the smallest and largest coordinates.
 #include "incremental.h"
 
 #include <algorithm>
@@ -40,36 +40,37 @@ struct TPicture {
     TPicture() { canvas.SetBrushColor(clBlack); }
 };
 
-using Kept = PolygonStateTest;
+using IncrementalRefresh = PolygonStateTest;
 
-// The outcome the rule gives for the state as it stands, and the kept
-// result's, compared; returns the curve the kept result drew.
-std::vector<uint32_t> CompareWithTheRule(TIncrementalRefresh& kept, TResultList& list, int32_t passes,
+// The outcome of the full refresh for the state as it stands, and the
+// incremental refresh's, compared; returns the curve the incremental one
+// drew.
+std::vector<uint32_t> CompareWithTheFullRefresh(TIncrementalRefresh& incremental, TResultList& list, int32_t passes,
                                          bool circles, const std::string& dir, const std::string& step) {
-    const TIncrementalRefresh::TChange change = kept.Update(list, passes);
+    const TIncrementalRefresh::TChange change = incremental.Update(list, passes);
     EXPECT_NE(change.outcome, TIncrementalRefresh::TOutcome::Declined) << step;
     const int32_t count = WorkCount;
     const std::vector<TPointF> next(NextPts.begin(), NextPts.begin() + count);
     TPicture drawn;
-    kept.DrawCurve(drawn.canvas, circles);
+    incremental.DrawCurve(drawn.canvas, circles);
 
-    TPicture rule;
-    TResultList ruleList;
-    RefreshResult(rule.canvas, ruleList, passes, circles, dir);
+    TPicture full;
+    TResultList fullList;
+    RefreshResult(full.canvas, fullList, passes, circles, dir);
     EXPECT_EQ(count, WorkCount) << step;
     EXPECT_TRUE(std::memcmp(next.data(), NextPts.data(), sizeof(TPointF) * size_t(count)) == 0) << step;
-    EXPECT_TRUE(list.Text() == ruleList.Text()) << step;
-    EXPECT_EQ(list.Count(), ruleList.Count()) << step;
-    EXPECT_TRUE(drawn.pixels == rule.pixels) << step;
-    EXPECT_EQ(drawn.canvas.PenPos(), rule.canvas.PenPos()) << step;
-    EXPECT_EQ(drawn.canvas.PenWidth(), rule.canvas.PenWidth()) << step;
-    EXPECT_EQ(drawn.canvas.PenColor(), rule.canvas.PenColor()) << step;
+    EXPECT_TRUE(list.Text() == fullList.Text()) << step;
+    EXPECT_EQ(list.Count(), fullList.Count()) << step;
+    EXPECT_TRUE(drawn.pixels == full.pixels) << step;
+    EXPECT_EQ(drawn.canvas.PenPos(), full.canvas.PenPos()) << step;
+    EXPECT_EQ(drawn.canvas.PenWidth(), full.canvas.PenWidth()) << step;
+    EXPECT_EQ(drawn.canvas.PenColor(), full.canvas.PenColor()) << step;
     return drawn.pixels;
 }
 
 }  // namespace
 
-TEST_F(Kept, DragsGiveWhatTheRuleGives) {
+TEST_F(IncrementalRefresh, DragsGiveWhatTheFullRefreshGives) {
     std::mt19937 rng(42);
     TTempDir dir;
     const auto any = [&](int lo, int hi) { return int32_t(lo + int(rng() % uint32_t(hi - lo + 1))); };
@@ -80,10 +81,10 @@ TEST_F(Kept, DragsGiveWhatTheRuleGives) {
         SetCorners(corners);
         const int32_t passes = polygon % 9 == 0 ? any(-1, 0) : polygon % 7 == 0 ? 12 : any(1, 10);
         const bool circles = polygon % 3 != 0;
-        TIncrementalRefresh kept;
+        TIncrementalRefresh incremental;
         TResultList list;
         const std::string name = std::to_string(n) + " corners, " + std::to_string(passes) + " passes";
-        std::vector<uint32_t> before = CompareWithTheRule(kept, list, passes, circles, dir.path().string(), name);
+        std::vector<uint32_t> before = CompareWithTheFullRefresh(incremental, list, passes, circles, dir.path().string(), name);
         for (int drag = 0; drag < 12; ++drag) {
             // The first and the last corner too, where the change wraps round.
             const int32_t k = drag == 0 ? 0 : drag == 1 ? n - 1 : any(0, n - 1);
@@ -91,9 +92,9 @@ TEST_F(Kept, DragsGiveWhatTheRuleGives) {
                                                : TPoint{Corners[size_t(k)].X + any(-1, 1) * 10, Corners[size_t(k)].Y + 10};
             if (drag == 5 && n > 3) Corners[size_t(k + 2) % size_t(n)].X += 20;  // two corners apart
             const std::string step = name + ", drag " + std::to_string(drag) + " of corner " + std::to_string(k);
-            const TIncrementalRefresh::TChange change = kept.Update(list, passes);
+            const TIncrementalRefresh::TChange change = incremental.Update(list, passes);
             ASSERT_EQ(change.outcome, TIncrementalRefresh::TOutcome::Updated) << step;
-            const std::vector<uint32_t> after = CompareWithTheRule(kept, list, passes, circles, dir.path().string(), step);
+            const std::vector<uint32_t> after = CompareWithTheFullRefresh(incremental, list, passes, circles, dir.path().string(), step);
             const TPixelBox box = change.curve;
             for (int y = 0; y < H; ++y)
                 for (int x = 0; x < W; ++x)
@@ -106,33 +107,33 @@ TEST_F(Kept, DragsGiveWhatTheRuleGives) {
     }
 }
 
-TEST_F(Kept, SameCornersChangeNothing) {
-    TIncrementalRefresh kept;
+TEST_F(IncrementalRefresh, SameCornersChangeNothing) {
+    TIncrementalRefresh incremental;
     TResultList list;
-    EXPECT_EQ(kept.Update(list, 3).outcome, TIncrementalRefresh::TOutcome::Rebuilt);
+    EXPECT_EQ(incremental.Update(list, 3).outcome, TIncrementalRefresh::TOutcome::Rebuilt);
     const std::string text = list.Text();
-    const TIncrementalRefresh::TChange change = kept.Update(list, 3);
+    const TIncrementalRefresh::TChange change = incremental.Update(list, 3);
     EXPECT_EQ(change.outcome, TIncrementalRefresh::TOutcome::Updated);
     EXPECT_TRUE(change.curve.Empty() && change.corners.Empty());
     EXPECT_EQ(list.Text(), text);
-    EXPECT_EQ(kept.Update(list, 2).outcome, TIncrementalRefresh::TOutcome::Rebuilt) << "another pass count";
+    EXPECT_EQ(incremental.Update(list, 2).outcome, TIncrementalRefresh::TOutcome::Rebuilt) << "another pass count";
     EXPECT_EQ(list.Count(), 16);
 }
 
 // A subdivision between two updates (here at another pass count, which the
-// kept result does not see) overwrites NextPts; the next update, which
+// incremental refresh does not see) overwrites NextPts; the next update, which
 // computes nothing or only a changed corner's reach, still leaves NextPts
 // as the full refresh would.
-TEST_F(Kept, NextPtsAreTheResultAgainAfterAnotherSubdivision) {
+TEST_F(IncrementalRefresh, NextPtsAreTheResultAgainAfterAnotherSubdivision) {
     for (const bool moved : {false, true}) {
         ResetToDrawingArea();
-        TIncrementalRefresh kept;
+        TIncrementalRefresh incremental;
         TResultList list;
-        kept.Update(list, 3);
+        incremental.Update(list, 3);
         WorkCount = CornerCount;
         Subdivide(5);
         if (moved) Corners[2].X -= 10;
-        EXPECT_EQ(kept.Update(list, 3).outcome, TIncrementalRefresh::TOutcome::Updated);
+        EXPECT_EQ(incremental.Update(list, 3).outcome, TIncrementalRefresh::TOutcome::Updated);
         const std::vector<TPointF> next(NextPts.begin(), NextPts.begin() + WorkCount);
         WorkCount = CornerCount;
         Subdivide(3);
@@ -143,28 +144,29 @@ TEST_F(Kept, NextPtsAreTheResultAgainAfterAnotherSubdivision) {
 }
 
 // A corner beyond the limit could raise an error somewhere in the repaint:
-// the rule must run, and the kept result changes nothing it leaves.
-TEST_F(Kept, DeclinesCornersBeyondTheLimit) {
-    TIncrementalRefresh kept;
+// the full refresh must run, and the incremental one changes nothing it
+// leaves.
+TEST_F(IncrementalRefresh, DeclinesCornersBeyondTheLimit) {
+    TIncrementalRefresh incremental;
     TResultList list;
-    kept.Update(list, 3);
+    incremental.Update(list, 3);
     const std::string text = list.Text();
     const int32_t count = WorkCount;
     for (const TPoint far : {TPoint{TameLimit + 1, 0}, TPoint{0, -TameLimit - 1}, TPoint{INT32_MAX, 0}}) {
         Corners[1] = far;
-        EXPECT_EQ(kept.Update(list, 3).outcome, TIncrementalRefresh::TOutcome::Declined);
+        EXPECT_EQ(incremental.Update(list, 3).outcome, TIncrementalRefresh::TOutcome::Declined);
         EXPECT_EQ(list.Text(), text);
         EXPECT_EQ(WorkCount, count);
         SetCorners({{0, 0}, far});
-        EXPECT_EQ(kept.Update(list, 3).outcome, TIncrementalRefresh::TOutcome::Declined) << "a new polygon";
+        EXPECT_EQ(incremental.Update(list, 3).outcome, TIncrementalRefresh::TOutcome::Declined) << "a new polygon";
         SetCorners({far});
-        EXPECT_EQ(kept.Update(list, 3).outcome, TIncrementalRefresh::TOutcome::Declined)
+        EXPECT_EQ(incremental.Update(list, 3).outcome, TIncrementalRefresh::TOutcome::Declined)
             << "one corner: its marker may fail before the refresh would run";
         ResetToDrawingArea();
-        kept.Update(list, 3);
+        incremental.Update(list, 3);
     }
     Corners[1] = {TameLimit, -TameLimit};
-    EXPECT_EQ(kept.Update(list, 3).outcome, TIncrementalRefresh::TOutcome::Updated) << "the limit itself";
+    EXPECT_EQ(incremental.Update(list, 3).outcome, TIncrementalRefresh::TOutcome::Updated) << "the limit itself";
 }
 
 // Runs of any length (the vectorised form takes two points at a time) of
@@ -188,20 +190,20 @@ TEST(RoundRun, BothFormsRoundAsRoundCoord) {
         const int32_t n = round < 10 ? round : int32_t(rng() % 40);
         std::vector<TPointF> from(size_t(n) + 1);
         for (TPointF& p : from) p = {any(), any()};
-        std::vector<TPoint> plain(size_t(n) + 1, {7, 7}), fast(size_t(n) + 1, {7, 7});
+        std::vector<TPoint> plain(size_t(n) + 1, {7, 7}), vectorised(size_t(n) + 1, {7, 7});
         RoundRunPlain(from.data(), plain.data(), n);
         for (int32_t i = 0; i < n; ++i)
             ASSERT_EQ(plain[size_t(i)], (TPoint{RoundCoord(from[size_t(i)].X), RoundCoord(from[size_t(i)].Y)}))
                 << std::hexfloat << from[size_t(i)].X << ", " << from[size_t(i)].Y;
-        // Where the processor has AVX2 the fast form runs, and says so:
-        // else this comparison would pass with the plain form alone.
-        const bool ran = RoundRunVectorised(from.data(), fast.data(), n);
+        // Where the processor has AVX2 the vectorised form runs, and says
+        // so: else this comparison would pass with the plain form alone.
+        const bool ran = RoundRunVectorised(from.data(), vectorised.data(), n);
         if (VectorisedCutAvailable()) {
-            ASSERT_TRUE(ran) << "the processor has AVX2, the fast form must run";
+            ASSERT_TRUE(ran) << "the processor has AVX2, the vectorised form must run";
         }
         if (!ran) continue;
-        ASSERT_TRUE(fast == plain) << "round " << round << ", " << n << " points";
-        EXPECT_EQ(fast[size_t(n)], (TPoint{7, 7})) << "nothing past the run";
+        ASSERT_TRUE(vectorised == plain) << "round " << round << ", " << n << " points";
+        EXPECT_EQ(vectorised[size_t(n)], (TPoint{7, 7})) << "nothing past the run";
     }
 }
 
@@ -233,9 +235,9 @@ TEST(WidenBounds, BothFormsTakeInEveryPointOfTheRun) {
         WidenBoundsPlain(points.data(), n, plainLo, plainHi);
         ASSERT_EQ(plainLo, wantLo) << "round " << round << ", " << n << " points";
         ASSERT_EQ(plainHi, wantHi) << "round " << round << ", " << n << " points";
-        TPoint fastLo = lo, fastHi = hi;
-        if (!WidenBoundsVectorised(points.data(), n, fastLo, fastHi)) continue;
-        ASSERT_EQ(fastLo, wantLo) << "round " << round << ", " << n << " points";
-        ASSERT_EQ(fastHi, wantHi) << "round " << round << ", " << n << " points";
+        TPoint vectorisedLo = lo, vectorisedHi = hi;
+        if (!WidenBoundsVectorised(points.data(), n, vectorisedLo, vectorisedHi)) continue;
+        ASSERT_EQ(vectorisedLo, wantLo) << "round " << round << ", " << n << " points";
+        ASSERT_EQ(vectorisedHi, wantHi) << "round " << round << ", " << n << " points";
     }
 }
