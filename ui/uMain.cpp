@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QExposeEvent>
+#include <QFont>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPushButton>
@@ -98,6 +99,12 @@ void TfrmMain::BuildControls() {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));
     setPalette(pal);
+    // The fixed layout is measured in this font, and every control inherits
+    // it from the window, whatever font the application or a platform theme
+    // sets. DejaVu Sans stands in where the design's face is missing.
+    QFont font(QStringList{"MS Sans Serif", "DejaVu Sans"});
+    font.setPointSize(8);
+    setFont(font);
     resize(OuterSize);
 
     // In this order, which stacks them from the bottom up.
