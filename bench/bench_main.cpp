@@ -53,11 +53,13 @@
 #include "files.h"
 #include "incremental.h"
 #include "flush_events.h"
+#include "paint_spy.h"
 #include "picking.h"
 #include "polygon.h"
 #include "refresh.h"
 #include "resultlist.h"
 #include "smooth.h"
+#include "speedbutton.h"
 #include "spinedit.h"
 #include "subdivide.h"
 #include "uMain.h"
@@ -405,6 +407,31 @@ void BM_WindowRepaint(benchmark::State& state) {
     state.counters["first_allocs"] = static_cast<double>(first.total);
 }
 
+// The pixels the toolkit hands the X server per repaint of a drag as a user
+// drags: edit mode, corner 0 held and the pointer moved a grid cell on and
+// back, the labels' texts following it; outside the timing.
+double PixelsSentPerDragRepaint(TfrmMain& form, xcb_connection_t* x) {
+    const TPoint start = Corners[0];
+    form.btnEditMode->SetDown(true);
+    form.FormMouseMove(0, start.X, start.Y);
+    form.FormMouseMove(ssLeft, start.X, start.Y);
+    QCoreApplication::sendPostedEvents(&form, QEvent::UpdateRequest);
+    constexpr int Moves = 32;
+    int64_t sent = 0;
+    for (int i = 0; i < Moves; ++i) {
+        TPaintSpy spy(&form);
+        form.FormMouseMove(ssLeft, start.X + GridStep * (i % 2 + 1), start.Y);
+        QCoreApplication::sendPostedEvents(&form, QEvent::UpdateRequest);
+        std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+        sent += TPaintSpy::Area(spy.Painted());
+    }
+    form.FormMouseMove(ssLeft, start.X, start.Y);
+    form.btnEditMode->SetDown(false);
+    QCoreApplication::sendPostedEvents(&form, QEvent::UpdateRequest);
+    Corners[0] = start;
+    return double(sent) / Moves;
+}
+
 // The drag of BM_DragRepaint through the real window on an X server: each
 // move's repaint request, the toolkit's paint of what it covers into its
 // backing store, the flush, and a round trip.
@@ -429,6 +456,7 @@ void BM_WindowDrag(benchmark::State& state) {
     if (form.ComposedPaints() - paints != state.iterations()) state.SkipWithError("a repaint did not paint");
     Corners[0] = start;
     Report(state, WorkCount, allocations);
+    state.counters["sent_px"] = PixelsSentPerDragRepaint(form, x11->connection());
 }
 
 // The same scene drawn the way a straightforward Qt build would: QPainter's

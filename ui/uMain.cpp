@@ -226,16 +226,12 @@ void TfrmMain::RequestRepaint() {
         update(m_sceneRegion);
         return;
     }
-    // The labels and toggles now; what the scene changes once it is
-    // composed, just before the paint (event()).
+    // What the scene changes is marked once it is composed, just before the
+    // paint (event()): nothing is marked now, so that a label or toggle
+    // that stays as it was is neither repainted nor sent to the screen.
+    if (m_composePending) return;
     m_composePending = true;
-    bool any = false;
-    for (const QRect& r : OverlayRects())
-        if (r.intersects(rect())) {
-            update(r);
-            any = true;
-        }
-    if (!any) update(m_sceneRegion);
+    QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
 void TfrmMain::SetWindowCursor(TCursor cursor) {
@@ -332,7 +328,16 @@ bool TfrmMain::event(QEvent* event) {
         m_composedAhead = true;
         UpdateSceneBox(m_changed);
     }
-    return TDirectPainting<QWidget>::event(event);
+    // The toolkit paints what is marked now, in one paint or several (the
+    // window's own part apart from the labels' when it is opaque there): the
+    // composition serves them all.
+    if (event->type() != QEvent::UpdateRequest) return TDirectPainting<QWidget>::event(event);
+    m_syncing = true;
+    const bool handled = TDirectPainting<QWidget>::event(event);
+    m_syncing = false;
+    m_composedAhead = false;
+    Painted();
+    return handled;
 }
 
 void TfrmMain::UpdateSceneBox(const TPixelBox& box) {
@@ -393,7 +398,6 @@ void TfrmMain::paintEvent(QPaintEvent* event) {
         m_inPaint = false;
     }
     m_showOnly = false;
-    m_composedAhead = false;
     if (requested && !m_changed.Empty() && !event->region().contains(ToRect(m_changed))) {
         UpdateSceneBox(m_changed);
         m_showOnly = true;
@@ -406,7 +410,13 @@ void TfrmMain::paintEvent(QPaintEvent* event) {
     for (size_t i = 0; i < overlays.size(); ++i)
         if (m_overlaysPainted[i] != overlays[i]) changed[6 + i] = m_overlaysPainted[i];
     m_present.Paint(this, PaintTarget(), m_front, event->region(), changed);
-    m_overlaysPainted = overlays;
+    if (!m_syncing) Painted();
+}
+
+// Every paint of one update shows the same change: where the scene changed
+// and where the labels and toggles stood, each paint its part.
+void TfrmMain::Painted() {
+    m_overlaysPainted = OverlayRects();
     m_changed = {};
 }
 

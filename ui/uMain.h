@@ -159,6 +159,7 @@ private:
     void DrawGridDots();
     std::array<QRect, 5> OverlayRects() const;
     void UpdateSceneRegion();
+    void Painted();
 
     TCanvas m_canvas;
     QImage m_front;  // on screen
@@ -181,6 +182,7 @@ private:
     // paint (in event()), so that the paint covers what changed.
     bool m_composePending = false;
     bool m_composedAhead = false;
+    bool m_syncing = false;  // the toolkit paints what an update marked
     TPartialPaint m_present;
     std::array<QRect, 5> m_overlaysPainted;  // the labels and toggles at the last paint
     QRegion m_sceneRegion;  // what a scene repaint covers

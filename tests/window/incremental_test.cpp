@@ -15,6 +15,7 @@
 
 #include "incremental.h"
 #include "label.h"
+#include "paint_spy.h"
 #include "spinedit.h"
 #include "speedbutton.h"
 #include "window_fixture.h"
@@ -295,6 +296,47 @@ TEST_F(Incremental, ADragRepaintsOnlyAroundTheCorner) {
     int area = 0;
     for (const QRect& r : spy.painted) area += r.width() * r.height();
     EXPECT_LT(area, 20000) << "a box round the corner and the labels and toggles, not the scene";
+}
+
+// A drag repaint hands the toolkit the box in which the scene changed and
+// the labels whose text changed, and no label or toggle that stays as it
+// was; a move within a grid cell changes nothing on screen, though the
+// repaint runs and saves.
+TEST_F(Incremental, ADragRepaintSendsOnlyWhatChanged) {
+    std::vector<TPoint> ring;
+    for (int i = 0; i < 64; ++i)
+        ring.push_back({300 + int32_t(140 * std::cos(i * M_PI / 32)) / 10 * 10, 300 + int32_t(140 * std::sin(i * M_PI / 32)) / 10 * 10});
+    SetCorners(ring);
+    form->seNItera->SetText("10");
+    QTest::mouseClick(form->btnEditMode, Qt::LeftButton);
+    form->FormMouseMove(0, 440, 300);  // onto corner 0
+    form->FormMouseMove(ssLeft, 441, 300);  // its label says bCorner now
+    FlushEvents();
+    const struct {
+        int32_t x;
+        bool moves;  // to another grid cell
+    } steps[] = {{450, true}, {455, false}, {440, true}, {443, false}, {450, true}, {460, true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.x);
+        const QRect info1Before = form->lblInfo1->geometry();
+        const int composed = form->ComposedPaints();
+        std::filesystem::remove(dir / PointsFileName);
+        TPaintSpy spy(form);
+        form->FormMouseMove(ssLeft, step.x, 300);
+        FlushEvents();
+        EXPECT_EQ(form->ComposedPaints(), composed + 1);
+        EXPECT_EQ(PointsFile(), form->memoPoints.Text());
+        for (QWidget* w : std::initializer_list<QWidget*>{form->lblInfo2, form->Label1, form->btnEditMode,
+                                                          form->btnNewMode})
+            EXPECT_EQ(spy.Paints(w), 0) << w->objectName().toStdString();
+        if (!step.moves) {
+            EXPECT_TRUE(spy.Painted().isEmpty()) << "nothing changed on screen";
+            continue;
+        }
+        EXPECT_EQ(spy.Paints(form->lblInfo1), 1) << "its text changed";
+        const QRegion scene = spy.Painted() - info1Before - form->lblInfo1->geometry();
+        EXPECT_TRUE(QRect(380, 220, 140, 160).contains(scene.boundingRect())) << "round corner 0";
+    }
 }
 
 // A small polygon's every drag changes most of the scene, which is then

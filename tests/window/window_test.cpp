@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "incremental.h"
 #include "label.h"
 #include "picking.h"
 #include "speedbutton.h"
@@ -216,8 +217,9 @@ TEST_F(Scene, ChildWindowRepaintsDoNotRunThePaint) {
     EXPECT_EQ(form->ComposedPaints(), before);
 }
 
-// A scene repaint paints the labels and toggles over the new scene, but not
-// the child windows, which show over it unchanged.
+// A scene repaint paints the labels and toggles over the new scene where it
+// changed under them (the full refresh hands the toolkit all of the scene),
+// and never the child windows, which show over it unchanged.
 TEST_F(Scene, ASceneRepaintLeavesTheChildWindowsAlone) {
     struct PaintCounter : QObject {
         std::map<QObject*, int> paints;
@@ -237,7 +239,8 @@ TEST_F(Scene, ASceneRepaintLeavesTheChildWindowsAlone) {
     form->RequestRepaint();
     FlushEvents();
     EXPECT_EQ(form->ComposedPaints(), before + 1);
-    for (QWidget* w : over) EXPECT_EQ(counter.paints[w], 1) << w->objectName().toStdString();
+    for (QWidget* w : over)
+        EXPECT_EQ(counter.paints[w], IncrementalRefreshInUse() ? 0 : 1) << w->objectName().toStdString();
     for (QWidget* w : childWindows) EXPECT_EQ(counter.paints[w], 0) << w->objectName().toStdString();
 }
 
