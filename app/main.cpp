@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The program entry: answer --help and --version, start Qt, create the main
-// window (its creation handler resets the polygon), show it centred and run
-// the event loop.
+// window (its creation handler resets the polygon), tell it where the points
+// file goes, show it centred and run the event loop.
 #include <QApplication>
 #include <QFont>
 #include <QPushButton>
@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "appicon.h"
 #include "errorbox.h"
 #include "options.h"
+#include "pointsplace.h"
 #include "quitsignals.h"
 #include "switches.h"
 #include "uMain.h"
@@ -100,6 +102,13 @@ bool DisplayMissing(int argc, char** argv) {
     return true;
 }
 
+// The user's home: HOME, else the password database's.
+std::string HomeDirectory() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    const passwd* user = getpwuid(getuid());
+    return user && user->pw_dir ? user->pw_dir : "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,7 +116,8 @@ int main(int argc, char** argv) {
     // program and lose the user's polygon.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    if (const std::optional<int> exitCode = lumask::HandleOptions(argc, argv)) return *exitCode;
+    const lumask::TOptions options = lumask::HandleOptions(argc, argv);
+    if (options.exitCode) return *options.exitCode;
     // Either fast path off, for a user or a measurement comparing the two.
     lumask::ApplyPathSwitches();
 
@@ -133,6 +143,10 @@ int main(int argc, char** argv) {
     lumask::SetApplicationTitle(lumask::ApplicationTitle(QCoreApplication::applicationFilePath()));
 
     lumask::TfrmMain frmMain;
+    if (options.pointsFile)
+        frmMain.PointsFile = {*options.pointsFile};
+    else if (LUMASK_POINTS_IN_STATE_DIR)
+        frmMain.PointsFile = lumask::StatePointsFile(std::getenv("XDG_STATE_HOME"), HomeDirectory());
     frmMain.show();
     frmMain.cmdReset->setFocus();
     return app.exec();

@@ -4,6 +4,8 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -29,8 +31,8 @@ constexpr TToolkitOption ToolkitOptions[] = {
 
 }  // namespace
 
-std::optional<int> HandleOptions(int argc, char** argv) {
-    if (argc < 2) return std::nullopt;
+TOptions HandleOptions(int argc, char** argv) {
+    if (argc < 2) return {};
     // The toolkit takes the options it handles itself (-qmljsdebugger) out
     // of the arguments it is given: a copy, so that the caller's stay whole
     // for the display check and the application after it.
@@ -42,11 +44,22 @@ std::optional<int> HandleOptions(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Sketch a closed polygon on a 10-pixel grid with the mouse and see its corner-cutting smoothing.\n"
-        "The curve's points are written to zzzLumask.txt beside the executable at every repaint."));
+        "At every repaint the curve's points are written to the file --points-file names, else to\n"
+#if LUMASK_POINTS_IN_STATE_DIR
+        "$XDG_STATE_HOME/lumask2/zzzLumask.txt (~/.local/state/lumask2/zzzLumask.txt when it is unset)."
+#else
+        "zzzLumask.txt beside the executable."
+#endif
+        ));
     // The toolkit's options are words after a single dash (-platform).
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption pointsFile(
+        QStringLiteral("points-file"),
+        QStringLiteral("Write the points file to <path>, relative to the working directory; its directory must exist."),
+        QStringLiteral("path"));
+    parser.addOption(pointsFile);
     for (const TToolkitOption& o : ToolkitOptions) {
         QCommandLineOption option(QString::fromLatin1(o.name), QString(),
                                   o.takesValue ? QStringLiteral("value") : QString());
@@ -55,15 +68,22 @@ std::optional<int> HandleOptions(int argc, char** argv) {
     }
     if (!parser.parse(QCoreApplication::arguments())) {
         std::fprintf(stderr, "lumask2: %s\n", qPrintable(parser.errorText()));
-        return 2;
+        return {2, {}};
     }
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "lumask2: Unexpected argument '%s'.\n", qPrintable(parser.positionalArguments().front()));
-        return 2;
+        return {2, {}};
     }
     // Prints the help or the version and exits with 0, as Qt programs do.
     if (parser.isSet(help) || parser.isSet(version) || parser.isSet(QStringLiteral("help-all"))) parser.process(app);
-    return std::nullopt;
+    if (!parser.isSet(pointsFile)) return {};
+    // The last one given counts, as with the toolkit's options.
+    const QString path = parser.value(pointsFile);
+    if (path.isEmpty()) {
+        std::fprintf(stderr, "lumask2: Empty value for option 'points-file'.\n");
+        return {2, {}};
+    }
+    return {std::nullopt, QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString()};
 }
 
 }  // namespace lumask

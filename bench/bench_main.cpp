@@ -189,13 +189,13 @@ void BM_Refresh(benchmark::State& state) {
     SetPolygon(CornersOf(state));
     Surface surface(ClientWidth, ClientHeight);
     TResultList list;
-    const std::string dir = Dir().string();
+    const TPointsFile file{PointsFilePath(Dir().string())};
     // The first refresh sizes the list's storage and the path buffers.
     TAllocations first;
-    first.Measure([&] { RefreshResult(surface.canvas, list, PassesOf(state), true, dir); });
+    first.Measure([&] { RefreshResult(surface.canvas, list, PassesOf(state), true, file); });
     TAllocations allocations;
     for (auto _ : state)
-        allocations.Measure([&] { RefreshResult(surface.canvas, list, PassesOf(state), true, dir); });
+        allocations.Measure([&] { RefreshResult(surface.canvas, list, PassesOf(state), true, file); });
     Report(state, WorkCount, allocations);
     state.counters["first_allocs"] = static_cast<double>(first.total);
 }
@@ -267,7 +267,7 @@ TfrmMain& Form() {
             std::fprintf(stderr, "error box: %s\n", qPrintable(text));
         });
         g_form = std::make_unique<TfrmMain>();
-        g_form->PointsDirectory = Dir().string();
+        g_form->PointsFile = {PointsFilePath(Dir().string())};
         g_form->show();
         // On an X server the window is mapped and exposed some time later.
         QElapsedTimer waited;

@@ -10,7 +10,7 @@
 namespace lumask {
 
 void RefreshResult(TCanvas& canvas, TResultList& list, int32_t passes, bool vertexCircles,
-                   const std::string& directory) {
+                   const TPointsFile& file) {
     list.Clear();
     WorkCount = CornerCount;
     if (WorkCount < 2) return;
@@ -30,7 +30,7 @@ void RefreshResult(TCanvas& canvas, TResultList& list, int32_t passes, bool vert
     }
     DrawClosingLine(canvas, last, first);
 
-    list.SaveToPointsFile(directory);
+    SavePointsFile(list, file);
 }
 
 }  // namespace lumask

@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "pointsplace.h"
 
 namespace lumask {
 
@@ -14,10 +15,10 @@ class TResultList;
 // stops there when it is below 2 (nothing drawn, file untouched); subdivides
 // with `passes`; draws the closed curve in red with a pen of width 2 and,
 // with `vertexCircles`, a 4 x 4 circle (pen width 1, current brush) at each
-// point; appends one "%d, %d" line per point; saves the list to
-// PointsFileName in `directory`. Leaves the pen red with width 2.
+// point; appends one "%d, %d" line per point; saves the list to `file`
+// (SavePointsFile). Leaves the pen red with width 2.
 // A failed save throws after the curve is drawn and the list filled.
 void RefreshResult(TCanvas& canvas, TResultList& list, int32_t passes, bool vertexCircles,
-                   const std::string& directory);
+                   const TPointsFile& file);
 
 }  // namespace lumask

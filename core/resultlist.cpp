@@ -222,21 +222,10 @@ std::string_view TResultList::Line(int32_t i) const {
 
 void TResultList::SaveToFile(const std::string& path) { m_save.Save(path, m_text); }
 
-void TResultList::SaveToPointsFile(const std::string& directory) {
-    PointsFilePath(directory, m_path);
-    SaveToFile(m_path);
-}
-
-void PointsFilePath(const std::string& dir, std::string& path) {
-    path.assign(dir);
-    if (!path.empty() && path.back() != '/') path += '/';
-    path += PointsFileName;
-}
-
 std::string PointsFilePath(const std::string& dir) {
-    std::string path;
-    PointsFilePath(dir, path);
-    return path;
+    std::string path = dir;
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path += PointsFileName;
 }
 
 }  // namespace lumask

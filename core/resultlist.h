@@ -42,8 +42,6 @@ public:
 
     // Saves Text() to the file at `path` (TSafeSave::Save).
     void SaveToFile(const std::string& path);
-    // Saves to PointsFileName in `directory`.
-    void SaveToPointsFile(const std::string& directory);
 
 private:
     std::string m_text;
@@ -54,12 +52,10 @@ private:
     mutable bool m_indexed = true;
     // Where ReplacePoints forms the new lines; kept for the next.
     std::vector<char> m_lines;
-    std::string m_path;  // the points file's path, its storage kept for the next save
     TSafeSave m_save;
 };
 
-// dir joined with PointsFileName; the second form reuses path's storage.
+// dir joined with PointsFileName.
 std::string PointsFilePath(const std::string& dir);
-void PointsFilePath(const std::string& dir, std::string& path);
 
 }  // namespace lumask

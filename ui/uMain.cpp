@@ -75,7 +75,7 @@ TfrmMain::TfrmMain(QWidget* parent)
               Guard([&] { FormMouseUp(button, shift, x, y); });
           }),
       m_keys([this](bool next) { focusNextPrevChild(next); }) {
-    PointsDirectory = QCoreApplication::applicationDirPath().toStdString();
+    PointsFile.path = PointsFilePath(QCoreApplication::applicationDirPath().toStdString());
     // Every paint covers the whole area it repaints with the scene, so the
     // toolkit fills no background first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -291,7 +291,7 @@ void TfrmMain::cmdLumaskClick() {
     } diverged{this};
     QString saveError;
     try {
-        RefreshResult(m_canvas, memoPoints, seNItera->Value(), chkVertices->isChecked(), PointsDirectory);
+        RefreshResult(m_canvas, memoPoints, seNItera->Value(), chkVertices->isChecked(), PointsFile);
     } catch (const FileError& e) {
         saveError = e.what();
     }
@@ -646,11 +646,11 @@ void TfrmMain::FormPaint() {
     // result already (it cannot fail, so that shows nowhere) and draws the
     // curve where the clip lets it.
     if (!m_paintFromKept) {
-        RefreshResult(c, memoPoints, seNItera->Value(), chkVertices->isChecked(), PointsDirectory);
+        RefreshResult(c, memoPoints, seNItera->Value(), chkVertices->isChecked(), PointsFile);
         return;
     }
     m_refresh.DrawCurve(c, chkVertices->isChecked());
-    if (CornerCount >= 2) memoPoints.SaveToPointsFile(PointsDirectory);
+    if (CornerCount >= 2) SavePointsFile(memoPoints, PointsFile);
 }
 
 void TfrmMain::DrawGridDots() {

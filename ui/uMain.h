@@ -21,6 +21,7 @@
 #include "incremental.h"
 #include "mouserouter.h"
 #include "paintcopy.h"
+#include "pointsplace.h"
 #include "resultlist.h"
 
 class QCheckBox;
@@ -90,8 +91,8 @@ public:
     // Number of paints that composed the scene (each ran the refresh).
     int ComposedPaints() const { return m_composed; }
 
-    // Where the points file goes; the executable's directory by default.
-    std::string PointsDirectory;
+    // Where the points file goes; beside the executable by default.
+    TPointsFile PointsFile;
 
 protected:
     bool event(QEvent* event) override;

@@ -215,7 +215,7 @@ protected:
         canvas.Attach(pixels.data(), 600, 520, 600);
         canvas.SetBrushColor(clBlack);
         TResultList list;
-        RefreshResult(canvas, list, passes, true, m_dir.path().string());
+        RefreshResult(canvas, list, passes, true, {m_dir.file().string()});
         return ReadWholeFile(m_dir.file());
     }
 

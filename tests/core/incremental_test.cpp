@@ -46,7 +46,7 @@ using IncrementalRefresh = PolygonStateTest;
 // incremental refresh's, compared; returns the curve the incremental one
 // drew.
 std::vector<uint32_t> CompareWithTheFullRefresh(TIncrementalRefresh& incremental, TResultList& list, int32_t passes,
-                                         bool circles, const std::string& dir, const std::string& step) {
+                                         bool circles, const TPointsFile& file, const std::string& step) {
     const TIncrementalRefresh::TChange change = incremental.Update(list, passes);
     EXPECT_NE(change.outcome, TIncrementalRefresh::TOutcome::Declined) << step;
     const int32_t count = WorkCount;
@@ -56,7 +56,7 @@ std::vector<uint32_t> CompareWithTheFullRefresh(TIncrementalRefresh& incremental
 
     TPicture full;
     TResultList fullList;
-    RefreshResult(full.canvas, fullList, passes, circles, dir);
+    RefreshResult(full.canvas, fullList, passes, circles, file);
     EXPECT_EQ(count, WorkCount) << step;
     EXPECT_TRUE(std::memcmp(next.data(), NextPts.data(), sizeof(TPointF) * size_t(count)) == 0) << step;
     EXPECT_TRUE(list.Text() == fullList.Text()) << step;
@@ -84,7 +84,7 @@ TEST_F(IncrementalRefresh, DragsGiveWhatTheFullRefreshGives) {
         TIncrementalRefresh incremental;
         TResultList list;
         const std::string name = std::to_string(n) + " corners, " + std::to_string(passes) + " passes";
-        std::vector<uint32_t> before = CompareWithTheFullRefresh(incremental, list, passes, circles, dir.path().string(), name);
+        std::vector<uint32_t> before = CompareWithTheFullRefresh(incremental, list, passes, circles, {dir.file().string()}, name);
         for (int drag = 0; drag < 12; ++drag) {
             // The first and the last corner too, where the change wraps round.
             const int32_t k = drag == 0 ? 0 : drag == 1 ? n - 1 : any(0, n - 1);
@@ -94,7 +94,7 @@ TEST_F(IncrementalRefresh, DragsGiveWhatTheFullRefreshGives) {
             const std::string step = name + ", drag " + std::to_string(drag) + " of corner " + std::to_string(k);
             const TIncrementalRefresh::TChange change = incremental.Update(list, passes);
             ASSERT_EQ(change.outcome, TIncrementalRefresh::TOutcome::Updated) << step;
-            const std::vector<uint32_t> after = CompareWithTheFullRefresh(incremental, list, passes, circles, dir.path().string(), step);
+            const std::vector<uint32_t> after = CompareWithTheFullRefresh(incremental, list, passes, circles, {dir.file().string()}, step);
             const TPixelBox box = change.curve;
             for (int y = 0; y < H; ++y)
                 for (int x = 0; x < W; ++x)

@@ -34,7 +34,7 @@ protected:
     }
 
     void RefreshIntoDir(int32_t passes, bool circles) {
-        RefreshResult(m_canvas, m_list, passes, circles, m_dir.path().string());
+        RefreshResult(m_canvas, m_list, passes, circles, {m_dir.file().string()});
     }
     int CountPixels(TColor c) const { return int(std::count(m_pixels.begin(), m_pixels.end(), c)); }
 

@@ -109,8 +109,5 @@ TEST(PointsFilePath, JoinsTheDirectoryAndTheFileName) {
     };
     for (const auto& r : rows) {
         EXPECT_EQ(PointsFilePath(r.dir), r.path) << r.guards;
-        std::string reused = "a longer string whose storage is reused";
-        PointsFilePath(r.dir, reused);
-        EXPECT_EQ(reused, r.path) << r.guards;
     }
 }

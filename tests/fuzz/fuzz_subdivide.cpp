@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TResultList list;
     bool completed = true;
     if (refresh)
-        completed = Outcome([&] { RefreshResult(canvas, list, passes, circles, f.dir.path().string()); }, n, passes).empty();
+        completed = Outcome([&] { RefreshResult(canvas, list, passes, circles, {file.string()}); }, n, passes).empty();
     else if (n >= 2)  // the subdivision's precondition; the refresh tests it itself
         completed = SubdivideOnBothPaths(f, n, passes).empty();
 

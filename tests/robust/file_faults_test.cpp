@@ -73,7 +73,7 @@ TEST_F(FileFaults, FileSizeLimitMidWriteKeepsThePreviousFileWhole) {
 TEST_F(FileFaults, DirectoryRemovedWhileRunningIsReportedOnceAndTheWindowWorksOn) {
     const fs::path bin = dir / "bin";
     fs::create_directory(bin);
-    form->PointsDirectory = bin.string();
+    form->PointsFile = {PointsFilePath(bin.string())};
     form->RequestRepaint();
     FlushEvents();
     ASSERT_EQ(WholeLines(ReadWholeFile(bin / "zzzLumask.txt")), 32);
@@ -145,7 +145,7 @@ TEST_F(FileFaults, ADeviceOrAFileOfAnotherOwnerKeepsWhatItIs) {
 
 TEST_F(FileFaults, TheComputeButtonReportsALastingFailureOnce) {
     const fs::path bin = dir / "bin";
-    form->PointsDirectory = bin.string();
+    form->PointsFile = {PointsFilePath(bin.string())};
     const auto click = [this] {
         QTest::mouseClick(form->cmdLumask, Qt::LeftButton);
         FlushEvents();

@@ -29,7 +29,7 @@ public:
         TfrmMain::SetScreenCursor(crDefault);
         SetErrorBoxHandler(std::move(onError));
         m_form = std::make_unique<TfrmMain>();
-        m_form->PointsDirectory = m_dir.path().string();
+        m_form->PointsFile = {PointsFilePath(m_dir.path().string())};
         m_form->show();
     }
     ~TTestWindow() {

@@ -30,7 +30,7 @@ public:
         WindowTest::SetUp();
         if (!IncrementalRefreshInUse()) GTEST_SKIP() << "the kept result is off for this run";
         m_reference = std::make_unique<TfrmMain>();
-        m_reference->PointsDirectory = m_referenceDir.path().string();
+        m_reference->PointsFile = {PointsFilePath(m_referenceDir.path().string())};
         m_reference->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_reference.get()));
         // The reset button's repaint goes to the window under test.

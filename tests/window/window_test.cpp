@@ -7,8 +7,12 @@
 #include <QStyle>
 #include <QWindow>
 
+#include <sys/stat.h>
+
 #include <climits>
+#include <filesystem>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "incremental.h"
@@ -20,6 +24,7 @@
 #include "window_fixture.h"
 
 using namespace lumask;
+namespace fs = std::filesystem;
 
 using StartUp = WindowTest;
 
@@ -347,7 +352,7 @@ TEST_F(Scene, CheckBoxClickRepaintsWithItsNewState) {
 using Errors = WindowTest;
 
 TEST_F(Errors, FailingSaveIsReportedOnceWhileTheSceneUpdates) {
-    form->PointsDirectory = (dir / "gone").string();
+    form->PointsFile = {PointsFilePath((dir / "gone").string())};
     const std::string path = (dir / "gone" / "zzzLumask.txt").string();
     SetCorners({{200, 200}, {300, 200}, {300, 300}});
     form->RequestRepaint();
@@ -361,17 +366,17 @@ TEST_F(Errors, FailingSaveIsReportedOnceWhileTheSceneUpdates) {
     FlushEvents();
     EXPECT_EQ(errors.size(), 1u) << "the same failure again is not reported again";
 
-    form->PointsDirectory = dir.string();
+    form->PointsFile = {PointsFilePath(dir.string())};
     form->RequestRepaint();
     FlushEvents();
-    form->PointsDirectory = (dir / "gone").string();
+    form->PointsFile = {PointsFilePath((dir / "gone").string())};
     form->RequestRepaint();
     FlushEvents();
     EXPECT_EQ(errors.size(), 2u) << "reported again after a save succeeded in between";
 }
 
 TEST_F(Errors, APaintThatSavesNothingKeepsTheReportedFailure) {
-    form->PointsDirectory = (dir / "gone").string();
+    form->PointsFile = {PointsFilePath((dir / "gone").string())};
     SetCorners({{200, 200}, {300, 200}, {300, 300}});
     form->RequestRepaint();
     FlushEvents();
@@ -398,7 +403,7 @@ TEST_F(Errors, OtherPaintFailuresKeepThePreviousPicture) {
 // A modal box opened inside the paint would run paints within that paint:
 // a paint's failure is reported once the paint is over.
 TEST_F(Errors, NoBoxOpensInsideAPaint) {
-    form->PointsDirectory = (dir / "gone").string();
+    form->PointsFile = {PointsFilePath((dir / "gone").string())};
     SetCorners({{200, 200}, {300, 200}, {300, 300}});  // the refresh's save fails
     form->RequestRepaint();
     FlushEvents();
@@ -407,6 +412,38 @@ TEST_F(Errors, NoBoxOpensInsideAPaint) {
     FlushEvents();
     ASSERT_EQ(errors.size(), 2u);
     for (const ReportedError& e : errors) EXPECT_FALSE(e.duringPaint) << e.text.toStdString();
+}
+
+// What the user sees of a save to each kind of place --points-file may
+// name: the file, or the box with the reason.
+TEST_F(Errors, EachPlaceOfThePointsFileShowsTheSavesOutcome) {
+    fs::remove(dir / PointsFileName);  // the first paint's
+    fs::create_directory(dir / "elsewhere");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const struct {
+        fs::path file;
+        const char* reason;  // nullptr: saved
+    } rows[] = {
+        {dir / "elsewhere" / "points.txt", nullptr},
+        {dir / "gone" / "points.txt", "No such file or directory"},
+        {dir / "fifo", "No such device or address"},  // no reader: the window does not wait for one
+        {dir / "elsewhere", "Is a directory"},
+    };
+    for (const auto& r : rows) {
+        errors.clear();
+        form->PointsFile = {r.file.string()};
+        form->RequestRepaint();
+        FlushEvents();
+        if (!r.reason) {
+            EXPECT_TRUE(errors.empty()) << r.file;
+            EXPECT_EQ(ReadWholeFile(r.file), StartupFile) << r.file;
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u) << r.file;
+        EXPECT_EQ(errors[0].text.toStdString(), "Cannot create file \"" + r.file.string() + "\". " + r.reason + ".");
+    }
+    EXPECT_EQ(DirEntries(dir), (std::vector<std::string>{"elsewhere", "fifo"})) << "nothing made beside";
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
 }
 
 using Scrolling = WindowTest;
