@@ -167,9 +167,20 @@ void TSafeSave::Save(const std::string& path, std::string_view bytes) {
 }
 
 void TSafeSave::Stage(const std::string& path, std::string_view bytes) {
+    Begin(path, bytes.size());
+    if (m_fd >= 0) {
+        m_bytes = bytes;
+        return;
+    }
+    Append(bytes);
+    End();
+}
+
+void TSafeSave::Begin(const std::string& path, size_t expected) {
     Discard();
     m_path.assign(path);
-    m_bytes = bytes;
+    m_bytes = {};
+    m_kept.clear();
     struct stat st;
     TTarget target = ResolveTarget(path, m_target, st);
     if (target == TTarget::Directory) throw FileCreateError(path, SystemErrorText(EISDIR));
@@ -212,33 +223,52 @@ void TSafeSave::Stage(const std::string& path, std::string_view bytes) {
     }
 
     m_replaces = target == TTarget::Regular;
-    int createError = 0;
     if (m_replaces) {
         // A user may give a file a group of theirs but not another owner:
         // what cannot be kept becomes the running user's, as for a new file.
         if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, uid_t(-1), st.st_gid);
-        if (::fchmod(fd, st.st_mode & 0777) != 0) createError = errno;
+        if (::fchmod(fd, st.st_mode & 0777) != 0) {
+            const int err = errno;
+            ::close(fd);
+            ::unlink(m_temp.c_str());
+            Unlist();
+            throw FileCreateError(path, SystemErrorText(err));
+        }
     }
-    // Reserving the blocks before the one write is only a hint, its failure
+    // Reserving the blocks before the writes is only a hint, its failure
     // ignored (the write then reports it). It matters for the rename: ext4
     // replacing a file by renaming over it first allocates and starts
     // writing back the new file's delayed blocks, inside the rename call,
     // which made the rename the slowest step of a repaint; blocks that
     // exist already leave it nothing to do.
-    if (createError == 0 && !bytes.empty())
-        (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size()));
-    const bool written = createError == 0 && WriteAll(fd, bytes) == 0;
-    if (::close(fd) != 0 || !written) {
-        ::unlink(m_temp.c_str());
-        Unlist();
-        if (createError != 0) throw FileCreateError(path, SystemErrorText(createError));
-        throw StreamWriteError();
-    }
+    if (expected > 0) (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(expected));
+    m_tempFd = fd;
     m_staged = true;
+}
+
+void TSafeSave::Append(std::string_view bytes) {
+    if (m_fd >= 0) {
+        m_kept.append(bytes);
+        m_bytes = m_kept;
+        return;
+    }
+    if (m_tempFd < 0 || WriteAll(m_tempFd, bytes) == 0) return;
+    Discard();
+    throw StreamWriteError();
+}
+
+void TSafeSave::End() {
+    if (m_tempFd < 0) return;
+    const int fd = m_tempFd;
+    m_tempFd = -1;
+    if (::close(fd) == 0) return;
+    Discard();
+    throw StreamWriteError();
 }
 
 void TSafeSave::Commit() {
     if (!m_staged) return;
+    End();
     if (m_fd >= 0) {
         CommitInPlace();
         return;
@@ -280,6 +310,10 @@ void TSafeSave::CommitInPlace() {
 void TSafeSave::Discard() {
     if (!m_staged) return;
     m_staged = false;
+    if (m_tempFd >= 0) {
+        ::close(m_tempFd);
+        m_tempFd = -1;
+    }
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -319,6 +353,8 @@ void TSafeSave::SettleAside(TAside aside, bool putBack) {
 }
 
 void TSafeSave::CommitTogether(TSafeSave& first, TSafeSave& second) {
+    first.End();
+    second.End();
     if (second.m_fd >= 0 && first.m_fd < 0) {
         second.Commit();
         first.Commit();

@@ -79,6 +79,14 @@ public:
     // again discards the earlier stage; Commit with nothing staged does
     // nothing; Discard drops a stage not committed, as the save's end does.
     void Stage(const std::string& path, std::string_view bytes);
+    // Stage in pieces, for bytes too many to hold at once: Begin makes the
+    // stage's file (`expected` bytes reserved where it is replaced), Append
+    // writes each piece to it, End closes it; together they check and fail
+    // as Stage does. A file written in place takes its bytes only at the
+    // commit, so they are kept until then.
+    void Begin(const std::string& path, size_t expected = 0);
+    void Append(std::string_view bytes);
+    void End();
     void Commit();
     void Discard();
     // Commits two staged saves as one: when the second fails after the
@@ -108,11 +116,13 @@ private:
     std::string m_target;  // the file the path leads to, links followed
     std::string m_temp;    // the temporary file beside it
     std::string_view m_bytes;
+    std::string m_kept;  // the pieces for a file written in place
     // A stage: the temporary file written and waiting for its rename, or,
     // with m_fd open, the file to be written in place.
     bool m_staged = false;
     bool m_replaces = false;  // the rename replaces a file
     int m_fd = -1;
+    int m_tempFd = -1;  // the temporary, open between Begin and End
     int m_slot = -1;  // where RemoveTemporaryFiles finds m_temp
 };
 

@@ -241,6 +241,46 @@ TEST_F(SafeSave, WriteFailureKeepsThePreviousFileWhole) {
     }
 }
 
+// Staged in pieces: the file keeps its previous bytes until the commit,
+// whether it is replaced or written in place; a piece that cannot be
+// written fails the stage and leaves nothing behind.
+TEST_F(SafeSave, AStageInPiecesIsTheWholeSaveAtItsCommit) {
+    const std::string previous = "1, 2\r\n";
+    for (const bool secondLink : {false, true}) {
+        fs::remove(m_dir.path() / "other.txt");
+        WriteWholeFile(m_dir.file(), previous);
+        if (secondLink) fs::create_hard_link(m_dir.file(), m_dir.path() / "other.txt");
+        m_save.Begin(m_dir.file().string());
+        for (const std::string_view piece : {"275, 150\r\n", "", "-10, 0\r\n"}) m_save.Append(piece);
+        m_save.End();
+        EXPECT_EQ(ReadWholeFile(m_dir.file()), previous) << "second link " << secondLink;
+        m_save.Commit();
+        EXPECT_EQ(ReadWholeFile(m_dir.file()), Saved) << "second link " << secondLink;
+    }
+    fs::remove(m_dir.path() / "other.txt");
+
+    m_save.Begin(m_dir.file().string());
+    m_save.Append("3, 4\r\n");
+    m_save.Discard();
+    EXPECT_EQ(ReadWholeFile(m_dir.file()), Saved);
+    EXPECT_EQ(DirEntries(m_dir.path()), std::vector<std::string>{"zzzLumask.txt"});
+
+    const std::string outcome = InChild([&] {
+        TFileSizeLimit limit(1000);
+        try {
+            m_save.Begin(m_dir.file().string());
+            m_save.Append(std::string(600, 'x'));
+            m_save.Append(std::string(600, 'y'));
+            return std::string("appended");
+        } catch (const CoreError& e) {
+            return std::string(e.what());
+        }
+    });
+    EXPECT_EQ(outcome, "Stream write error");
+    EXPECT_EQ(ReadWholeFile(m_dir.file()), Saved);
+    EXPECT_EQ(DirEntries(m_dir.path()), std::vector<std::string>{"zzzLumask.txt"});
+}
+
 namespace {
 
 struct stat StatOf(const fs::path& p) {
