@@ -64,34 +64,40 @@ int32_t PassesThatFit(int32_t points, int32_t passes) {
     return fit;
 }
 
+int32_t SubdivideInto(const TPoint* corners, int32_t n, int32_t passes, TPointF* work, TPointF* next,
+                      int32_t* count) {
+    const int32_t run = PassesThatFit(n, passes);
+    // Each pass reads one buffer and writes the other, and the next pass
+    // reads what it wrote: the corners go to the buffer that makes the last
+    // pass write `next`.
+    TPointF* from = run % 2 == 0 ? next : work;
+    TPointF* to = run % 2 == 0 ? work : next;
+    for (int32_t i = 0; i < n; ++i) from[i] = {static_cast<double>(corners[i].X), static_cast<double>(corners[i].Y)};
+
+    if (run == 0) {
+        // No pass: the result is the polygon itself, in both buffers.
+        std::memcpy(to, from, sizeof(TPointF) * static_cast<size_t>(n));
+        return 0;
+    }
+    for (int32_t p = 0; p < run; ++p) {
+        CutEdges(from, to, n, 0, n);
+        n *= 2;
+        if (count) *count = n;
+        std::swap(from, to);
+    }
+    return run;
+}
+
 void Subdivide(int32_t passes) {
     CheckIndex(WorkCount - 1, Corners.size());
     CheckIndex(WorkCount - 1, WorkPts.size());
     ++Runs;
-    const int32_t run = PassesThatFit(WorkCount, passes);
     // The buffers may be shorter than PointCapacity (the command sizes them
     // to its input); the passes write through raw pointers.
-    const int64_t last = (int64_t{WorkCount} << run) - 1;
+    const int64_t last = (int64_t{WorkCount} << PassesThatFit(WorkCount, passes)) - 1;
     CheckIndex(last, WorkPts.size());
     CheckIndex(last, NextPts.size());
-    // Each pass reads one buffer and writes the other, and the next pass
-    // reads what it wrote: the corners go to the buffer that makes the last
-    // pass write NextPts.
-    TPointF* from = (run % 2 == 0 ? NextPts : WorkPts).data();
-    TPointF* to = (run % 2 == 0 ? WorkPts : NextPts).data();
-    for (int32_t i = 0; i < WorkCount; ++i)
-        from[i] = {static_cast<double>(Corners[i].X), static_cast<double>(Corners[i].Y)};
-
-    if (run == 0) {
-        // No pass: the result is the polygon itself, in both buffers.
-        std::memcpy(to, from, sizeof(TPointF) * static_cast<size_t>(WorkCount));
-        return;
-    }
-    for (int32_t p = 0; p < run; ++p) {
-        CutEdges(from, to, WorkCount, 0, WorkCount);
-        WorkCount *= 2;
-        std::swap(from, to);
-    }
+    SubdivideInto(Corners.data(), WorkCount, passes, WorkPts.data(), NextPts.data(), &WorkCount);
 }
 
 }  // namespace lumask

@@ -33,6 +33,16 @@ bool VectorisedSubdivisionInUse();
 // How many of the requested passes fit the buffers for `points` start points.
 int32_t PassesThatFit(int32_t points, int32_t passes);
 
+// Subdivide's passes on buffers of the caller's own, for callers that smooth
+// many polygons, several at a time: corners[0 .. n-1] (2 <= n <=
+// PointCapacity) through PassesThatFit(n, passes) passes, the result left in
+// next[0 .. (n << run) - 1]. `work` and `next` each hold n << run points.
+// Touches no shared state but `count`, which, where given, is set to the
+// point count after each pass completes, so that a pass that throws leaves
+// it at the passes done. Returns the passes run.
+int32_t SubdivideInto(const TPoint* corners, int32_t n, int32_t passes, TPointF* work, TPointF* next,
+                      int32_t* count = nullptr);
+
 // Edges first .. end-1 of one pass over the closed polygon work[0 .. n-1]
 // into next, on the path the switch above chooses: what Subdivide runs for
 // each pass (first 0, end n).
