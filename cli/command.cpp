@@ -18,6 +18,7 @@
 #include "polygon.h"
 #include "resultlist.h"
 #include "safesave.h"
+#include "batch.h"
 #include "smooth.h"
 
 namespace lumask {
@@ -26,6 +27,7 @@ namespace {
 
 constexpr char Usage[] =
     "usage: lumask-smooth [-p N | --passes N] [-o FILE | --output FILE] [--svg FILE] [INPUT]\n"
+    "       lumask-smooth [OPTION]... [--blocks] [--format text|wkt] [--skip-bad] [-j N] [INPUT]...\n"
     "\n"
     "Smooths the closed polygon whose corners INPUT lists by corner cutting,\n"
     "exactly as the lumask2 window does, and writes the curve's points as the\n"
@@ -34,14 +36,29 @@ constexpr char Usage[] =
     "  INPUT              one corner per line, two integers \"x y\" or \"x, y\"\n"
     "                     (an optional + or - and decimal digits); blank lines\n"
     "                     and lines starting with # are skipped; standard input\n"
-    "                     when absent or -\n"
+    "                     when absent or -. Several inputs are several polygons,\n"
+    "                     read in order\n"
     "  -p, --passes N     passes (default 3); below 1 gives the corners\n"
     "                     themselves; passes that would make more than 65536\n"
     "                     points are not run\n"
     "  -o, --output FILE  write to FILE, replacing it whole, not to standard output\n"
-    "      --svg FILE     also draw the corners (blue) and the curve (red) as SVG\n"
+    "      --svg FILE     also draw the corners (blue) and the curve (red) as SVG,\n"
+    "                     every polygon of the run in one picture\n"
+    "      --blocks       blank lines (one or more) separate polygons in an input\n"
+    "      --format FMT   text (the default: the formats above), or wkt: one\n"
+    "                     POLYGON or MULTIPOLYGON a line, integer coordinates;\n"
+    "                     written back as the same geometries, one a line (LF)\n"
+    "      --skip-bad     tell each bad polygon on standard error and go on\n"
+    "  -j, --jobs N       smooth on N threads (default: the processors there are);\n"
+    "                     the output is the same whatever N is\n"
     "  -h, --help         show this help\n"
     "      --version      show the version\n"
+    "\n"
+    "With several polygons the output gives each one's points as a block, in\n"
+    "input order, blocks separated by one empty line (CR LF), and it starts\n"
+    "before the input ends. The first bad polygon ends the run, named by its\n"
+    "input, line and number, with exit status 2; under --skip-bad the others\n"
+    "are written and the status is 1 if any was bad.\n"
     "\n"
     "-o and --svg may not name the same file, nor --svg the standard output.\n"
     "\n"
@@ -60,29 +77,31 @@ struct TFailure {
 
 struct TOptions {
     int32_t passes = DefaultPasses;
-    std::string input;   // "-": standard input
+    std::vector<std::string> inputs;  // "-": standard input; none: "-"
     std::string output;  // empty: standard output
     std::string svg;     // empty: no picture
+    TFormat format = TFormat::Text;
+    bool blocks = false;
+    bool skipBad = false;
+    int32_t jobs = 0;  // 0: the processors this process may run on
     bool help = false;
     bool version = false;
 };
 
-bool FromStdin(const TOptions& o) { return o.input == "-"; }
+// One polygon from one input, as the command has always read it.
+bool OnePolygon(const TOptions& o) {
+    return o.inputs.size() == 1 && o.format == TFormat::Text && !o.blocks && !o.skipBad;
+}
 
 // Options come as "-p N", "-pN", "--passes N" or "--passes=N"; "--" ends
 // them and "-" alone is standard input. --help and --version act at once.
 TOptions ReadOptions(int argc, char** argv) {
     TOptions o;
-    o.input = "-";
-    bool inputSeen = false;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            if (inputSeen)
-                throw TFailure{ExitBadUsage, "more than one input: " + QuoteText(o.input) + " and " + QuoteText(arg)};
-            o.input = arg;
-            inputSeen = true;
+            o.inputs.emplace_back(arg);
             continue;
         }
         if (arg == "--") {
@@ -109,12 +128,17 @@ TOptions ReadOptions(int argc, char** argv) {
             name = arg.substr(0, 2);
             value = arg.substr(2);
         }
+        if (name == "--blocks" || name == "--skip-bad") {
+            if (value) throw TFailure{ExitBadUsage, "option " + std::string(name) + " takes no value"};
+            (name == "--blocks" ? o.blocks : o.skipBad) = true;
+            continue;
+        }
         std::string* file = nullptr;
         if (name == "-o" || name == "--output")
             file = &o.output;
         else if (name == "--svg")
             file = &o.svg;
-        else if (name != "-p" && name != "--passes")
+        else if (name != "-p" && name != "--passes" && name != "-j" && name != "--jobs" && name != "--format")
             throw TFailure{ExitBadUsage, "unknown option " + QuoteText(arg) + " (see --help)"};
         if (!value) {
             if (i + 1 == argc) throw TFailure{ExitBadUsage, "option " + std::string(name) + " needs a value"};
@@ -123,12 +147,23 @@ TOptions ReadOptions(int argc, char** argv) {
         if (file) {
             if (value->empty()) throw TFailure{ExitBadUsage, "option " + std::string(name) + " needs a file name"};
             *file = *value;
+        } else if (name == "--format") {
+            if (*value != "text" && *value != "wkt")
+                throw TFailure{ExitBadUsage, "the format is text or wkt, not " + QuoteText(*value)};
+            o.format = *value == "wkt" ? TFormat::Wkt : TFormat::Text;
+        } else if (name == "-j" || name == "--jobs") {
+            if (ReadInt32(*value, o.jobs) != TNumberRead::Ok || o.jobs < 1 || o.jobs > MaxJobs)
+                throw TFailure{ExitBadUsage, "the job count is not a number from 1 to " + std::to_string(MaxJobs) +
+                                                 ": " + QuoteText(*value)};
         } else if (ReadInt32(*value, o.passes) != TNumberRead::Ok) {
             throw TFailure{ExitBadUsage, "the pass count is not a 32-bit integer: " + QuoteText(*value)};
         }
     }
+    if (o.inputs.empty()) o.inputs.emplace_back("-");
     return o;
 }
+
+std::string InputName(const std::string& input) { return input == "-" ? "<stdin>" : input; }
 
 class TFileDescriptor {
 public:
@@ -146,8 +181,8 @@ private:
 
 // The corners of the input, read in pieces as they come, so that reading
 // stops at the first bad line.
-std::vector<TPoint> ReadInput(const TOptions& o, const std::string& name) {
-    const TFileDescriptor fd(FromStdin(o) ? STDIN_FILENO : ::open(o.input.c_str(), O_RDONLY | O_CLOEXEC));
+std::vector<TPoint> ReadInput(const std::string& input, const std::string& name) {
+    const TFileDescriptor fd(input == "-" ? STDIN_FILENO : ::open(input.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         const int err = errno;
         throw TFailure{ExitBadUsage, name + ": cannot open: " + SystemErrorText(err)};
@@ -208,6 +243,66 @@ void CheckDistinctOutputs(const TOptions& o) {
                                          " name the same file"};
 }
 
+// Standard output, written as the polygons come.
+class TStdout final : public TBatchOutput {
+public:
+    bool Write(std::string_view bytes) override {
+        if (const int err = WriteAll(STDOUT_FILENO, bytes)) {
+            Say("standard output: " + SystemErrorText(err));
+            return false;
+        }
+        return true;
+    }
+    void Say(std::string_view message) override { lumask::Say(message); }
+};
+
+// The -o file, staged as the polygons come and committed when the run
+// has gone through: memory holds a batch at a time, not the whole output.
+class TStaged final : public TBatchOutput {
+public:
+    explicit TStaged(const std::string& path) { m_save.Begin(path); }
+    bool Write(std::string_view bytes) override {
+        try {
+            m_save.Append(bytes);
+            return true;
+        } catch (const FileError& e) {
+            Say(e.what());
+            return false;
+        }
+    }
+    void Say(std::string_view message) override { lumask::Say(message); }
+    TSafeSave& Save() { return m_save; }
+
+private:
+    TSafeSave m_save;
+};
+
+int RunPolygons(const TOptions& o) {
+    TBatchOptions b;
+    b.passes = o.passes;
+    b.format = o.format;
+    b.blocks = o.blocks;
+    b.skipBad = o.skipBad;
+    b.jobs = o.jobs > 0 ? o.jobs : ProcessorCount();
+    b.picture = !o.svg.empty();
+    std::vector<std::string> names;
+    for (const std::string& input : o.inputs) names.push_back(InputName(input));
+
+    TStdout out;
+    std::optional<TStaged> staged;
+    if (!o.output.empty()) staged.emplace(o.output);
+    TSvgPicture picture;
+    const TBatchResult result =
+        RunBatch(b, o.inputs, names, staged ? static_cast<TBatchOutput&>(*staged) : out, &picture);
+    if (!result.complete) return result.code;
+
+    const std::string svg = o.svg.empty() ? std::string() : picture.Text();
+    TSafeSave pointsSave, pictureSave;
+    if (!o.svg.empty()) pictureSave.Stage(o.svg, svg);
+    TSafeSave::CommitTogether(staged ? staged->Save() : pointsSave, pictureSave);
+    return result.code;
+}
+
 int Run(int argc, char** argv) {
     const TOptions o = ReadOptions(argc, argv);
     if (o.help) {
@@ -220,9 +315,10 @@ int Run(int argc, char** argv) {
     }
 
     CheckDistinctOutputs(o);
+    if (!OnePolygon(o)) return RunPolygons(o);
 
-    const std::string name = FromStdin(o) ? "<stdin>" : o.input;
-    const std::vector<TPoint> corners = ReadInput(o, name);
+    const std::string name = InputName(o.inputs[0]);
+    const std::vector<TPoint> corners = ReadInput(o.inputs[0], name);
     if (corners.size() < 2)
         throw TFailure{ExitFailed,
                        name + ": fewer than two corners (" + std::to_string(corners.size()) + "); nothing written"};

@@ -25,9 +25,6 @@ std::string_view SkipBlanks(std::string_view s) {
     return s.substr(i);
 }
 
-// The length to which a line is cut where a message quotes it.
-constexpr size_t QuoteLength = 40;
-
 }  // namespace
 
 void AppendHexEscape(std::string& text, unsigned char byte) {
@@ -65,65 +62,52 @@ TNumberRead ReadInt32(std::string_view text, int32_t& value) {
     return TNumberRead::Ok;
 }
 
-void TCornerReader::Fail(std::string_view what, std::string_view text) const {
-    std::string message = m_input + ":" + std::to_string(m_line) + ": " + std::string(what);
+void TCornerReader::Fail(std::string_view what, std::string_view text, int64_t line) const {
+    std::string message = m_input + ":" + std::to_string(line) + ": " + std::string(what);
     if (!text.empty()) message += ": " + QuoteText(text);
     throw InputError(message);
 }
 
 void TCornerReader::Feed(std::string_view text) {
-    while (!text.empty()) {
-        const size_t lf = text.find('\n');
-        if (lf == std::string_view::npos) {
-            // The piece ends inside a line. Leading blanks and comments are
-            // dropped as they come; what is kept is bounded.
-            if (m_inComment) return;
-            if (m_partial.empty()) {
-                text = SkipBlanks(text);
-                if (text.empty()) return;
-                if (text[0] == '#') {
-                    m_inComment = true;
-                    return;
-                }
-            }
-            // One byte more than the longest line: its CR may be there.
-            if (m_partial.size() + text.size() > MaxLineLength + 1) {
-                m_partial.append(text.substr(0, QuoteLength + 1));
-                Fail("line longer than " + std::to_string(MaxLineLength) + " bytes", m_partial);
-            }
-            m_partial.append(text);
-            return;
-        }
-        const std::string_view piece = text.substr(0, lf);
-        text.remove_prefix(lf + 1);
-        if (m_inComment) {
-            m_inComment = false;
-        } else if (m_partial.empty()) {
-            ReadLine(piece);
-        } else {
-            m_partial.append(piece);
-            ReadLine(m_partial);
-            m_partial.clear();
-        }
-        ++m_line;
-    }
+    m_lines.Feed(text, [this](std::string_view line, int64_t number, size_t, bool tooLong) {
+        ReadLine(line, number, tooLong);
+    });
 }
 
 void TCornerReader::Finish() {
-    if (!m_inComment && !m_partial.empty()) ReadLine(m_partial);
-    m_partial.clear();
-    m_inComment = false;
+    m_lines.Finish([this](std::string_view line, int64_t number, size_t, bool tooLong) {
+        ReadLine(line, number, tooLong);
+    });
 }
 
-void TCornerReader::ReadLine(std::string_view line) {
-    line = SkipBlanks(line);
-    if (!line.empty() && line[0] == '#') return;
-    // Measured from the first non-blank byte to the end, trailing blanks
-    // included, the CR of a CR LF not.
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.size() > MaxLineLength) Fail("line longer than " + std::to_string(MaxLineLength) + " bytes", line);
+void TCornerReader::ReadLine(std::string_view line, int64_t number, bool tooLong) {
+    TPoint p;
+    switch (ReadCornerLine(line, tooLong, p)) {
+        case TCornerLine::Blank: return;
+        case TCornerLine::Corner: break;
+        case TCornerLine::TooLong: Fail(CornerLineText(TCornerLine::TooLong), line, number);
+        case TCornerLine::NotTwoIntegers: Fail(CornerLineText(TCornerLine::NotTwoIntegers), line, number);
+        case TCornerLine::OutOfRange: Fail(CornerLineText(TCornerLine::OutOfRange), line, number);
+    }
+    if (m_corners.size() == static_cast<size_t>(PointCapacity)) Fail(TooManyCornersText(), {}, number);
+    m_corners.push_back(p);
+}
+
+std::string CornerLineText(TCornerLine what) {
+    switch (what) {
+        case TCornerLine::TooLong: return "line longer than " + std::to_string(MaxLineLength) + " bytes";
+        case TCornerLine::NotTwoIntegers: return "not two integers \"x y\" or \"x, y\"";
+        case TCornerLine::OutOfRange: return "coordinate outside the 32-bit range";
+        default: return {};
+    }
+}
+
+std::string TooManyCornersText() { return "more than " + std::to_string(PointCapacity) + " corners"; }
+
+TCornerLine ReadCornerLine(std::string_view line, bool tooLong, TPoint& p) {
+    if (tooLong) return TCornerLine::TooLong;
     while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
-    if (line.empty()) return;
+    if (line.empty()) return TCornerLine::Blank;
 
     // The first number ends at a blank or a comma; the separator is blanks,
     // or one comma with blanks on either side; the second number is the
@@ -133,16 +117,11 @@ void TCornerReader::ReadLine(std::string_view line) {
     while (end < line.size() && !IsBlank(line[end]) && line[end] != ',') ++end;
     std::string_view rest = SkipBlanks(line.substr(end));
     if (!rest.empty() && rest[0] == ',') rest = SkipBlanks(rest.substr(1));
-    TPoint p;
     const TNumberRead x = ReadInt32(line.substr(0, end), p.X);
     const TNumberRead y = ReadInt32(rest, p.Y);
-    if (x == TNumberRead::NotANumber || y == TNumberRead::NotANumber)
-        Fail("not two integers \"x y\" or \"x, y\"", line);
-    if (x == TNumberRead::OutOfRange || y == TNumberRead::OutOfRange)
-        Fail("coordinate outside the 32-bit range", line);
-    if (m_corners.size() == static_cast<size_t>(PointCapacity))
-        Fail("more than " + std::to_string(PointCapacity) + " corners", {});
-    m_corners.push_back(p);
+    if (x == TNumberRead::NotANumber || y == TNumberRead::NotANumber) return TCornerLine::NotTwoIntegers;
+    if (x == TNumberRead::OutOfRange || y == TNumberRead::OutOfRange) return TCornerLine::OutOfRange;
+    return TCornerLine::Corner;
 }
 
 std::vector<TPoint> ReadCorners(std::string_view text, std::string_view input) {
@@ -198,31 +177,52 @@ void AppendPolygon(std::string& svg, std::span<const TPoint> points, const char*
 
 }  // namespace
 
-std::string DrawSvg(std::span<const TPoint> corners, std::span<const TPoint> curve) {
+void TSvgPicture::AddRing(std::span<const TPoint> points, bool curve) {
+    for (const TPoint& p : points) {
+        m_minX = std::min<int64_t>(m_minX, p.X);
+        m_minY = std::min<int64_t>(m_minY, p.Y);
+        m_maxX = std::max<int64_t>(m_maxX, p.X);
+        m_maxY = std::max<int64_t>(m_maxY, p.Y);
+    }
+    if (curve)
+        AppendPolygon(m_body, points, "#ff0000", 2);
+    else
+        AppendPolygon(m_body, points, "#0000ff", 1);
+}
+
+void TSvgPicture::Add(const TSvgPicture& other) {
+    m_body += other.m_body;
+    m_minX = std::min(m_minX, other.m_minX);
+    m_minY = std::min(m_minY, other.m_minY);
+    m_maxX = std::max(m_maxX, other.m_maxX);
+    m_maxY = std::max(m_maxY, other.m_maxY);
+}
+
+void TSvgPicture::Clear() { *this = TSvgPicture(); }
+
+std::string TSvgPicture::Text() const {
     // In 64 bits: the box of 32-bit points with its margin may not fit 32.
-    int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
-    for (const auto points : {corners, curve})
-        for (const TPoint& p : points) {
-            minX = std::min<int64_t>(minX, p.X);
-            minY = std::min<int64_t>(minY, p.Y);
-            maxX = std::max<int64_t>(maxX, p.X);
-            maxY = std::max<int64_t>(maxY, p.Y);
-        }
+    int64_t minX = m_minX, minY = m_minY, maxX = m_maxX, maxY = m_maxY;
     if (minX > maxX) minX = minY = maxX = maxY = 0;
     const std::string left = std::to_string(minX - SvgMargin), top = std::to_string(minY - SvgMargin);
     const std::string width = std::to_string(maxX - minX + 2 * SvgMargin);
     const std::string height = std::to_string(maxY - minY + 2 * SvgMargin);
-
     std::string svg;
     AppendLine(svg, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     AppendLine(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "\" height=\"" + height +
                         "\" viewBox=\"" + left + " " + top + " " + width + " " + height + "\">");
     AppendLine(svg, "<rect x=\"" + left + "\" y=\"" + top + "\" width=\"" + width + "\" height=\"" + height +
                         "\" fill=\"#ffffff\"/>");
-    AppendPolygon(svg, corners, "#0000ff", 1);
-    AppendPolygon(svg, curve, "#ff0000", 2);
+    svg += m_body;
     AppendLine(svg, "</svg>");
     return svg;
+}
+
+std::string DrawSvg(std::span<const TPoint> corners, std::span<const TPoint> curve) {
+    TSvgPicture picture;
+    picture.AddRing(corners, false);
+    picture.AddRing(curve, true);
+    return picture.Text();
 }
 
 }  // namespace lumask

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lines.h"
 #include "types.h"
 
 namespace lumask {
@@ -75,18 +76,21 @@ public:
     std::vector<TPoint>& Corners() { return m_corners; }
 
 private:
-    void ReadLine(std::string_view line);
-    [[noreturn]] void Fail(std::string_view what, std::string_view text) const;
+    void ReadLine(std::string_view line, int64_t number, bool tooLong);
+    [[noreturn]] void Fail(std::string_view what, std::string_view text, int64_t line) const;
 
     std::string m_input;
     std::vector<TPoint> m_corners;
-    // The line that the last piece left unfinished.
-    std::string m_partial;
-    // The unfinished line is a comment: its bytes are dropped up to its LF.
-    bool m_inComment = false;
-    // The number of the line being read.
-    int64_t m_line = 1;
+    TLineSplitter m_lines{MaxLineLength, true};
 };
+
+// What a corner line holds, as TLineSplitter hands it over (its leading
+// blanks and CR removed; tooLong when it was over MaxLineLength).
+enum class TCornerLine { Corner, Blank, TooLong, NotTwoIntegers, OutOfRange };
+TCornerLine ReadCornerLine(std::string_view line, bool tooLong, TPoint& corner);
+// The messages' words for a bad corner line, and for one corner too many.
+std::string CornerLineText(TCornerLine what);
+std::string TooManyCornersText();
 
 // The corners of a whole text, as TCornerReader reads them.
 std::vector<TPoint> ReadCorners(std::string_view text, std::string_view input);
@@ -104,6 +108,23 @@ int32_t SmoothCorners(std::span<const TPoint> corners, int32_t passes, TResultLi
 
 // Margin round the bounding box in the SVG picture, in pixels.
 inline constexpr int32_t SvgMargin = 10;
+
+// The picture of every polygon of a run: each ring's corners (blue) and
+// curve (red), in input order, in one SVG sized to all of them.
+class TSvgPicture {
+public:
+    // The polygon element of a closed ring, its points eight to a line.
+    void AddRing(std::span<const TPoint> points, bool curve);
+    // Another picture's rings after this one's.
+    void Add(const TSvgPicture& other);
+    void Clear();
+    // The whole SVG, every line ended by CR LF.
+    std::string Text() const;
+
+private:
+    std::string m_body;
+    int64_t m_minX = INT64_MAX, m_minY = INT64_MAX, m_maxX = INT64_MIN, m_maxY = INT64_MIN;
+};
 
 // An SVG picture in the window's pixel coordinates (y downwards): the
 // corners' closed polygon in blue (pen width 1) under the closed curve in
