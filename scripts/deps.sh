@@ -19,6 +19,7 @@ test_packages=(
   desktop-file-utils appstream man-db
   dbus at-spi2-core python3-pyatspi
   python3
+  parallel
 )
 
 packages=("${program_packages[@]}")
