@@ -12,9 +12,7 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <algorithm>
 #include <cstdio>
-#include <utility>
 
 #include "checked.h"
 #include "errorbox.h"
@@ -61,14 +59,19 @@ private:
     int m_length;
 };
 
-QRect ToRect(const TPixelBox& b) {
-    return b.Empty() ? QRect() : QRect(b.left, b.top, b.right - b.left, b.bottom - b.top);
-}
-
 }  // namespace
 
 TfrmMain::TfrmMain(QWidget* parent)
     : TDirectPainting<QWidget>(parent),
+      m_composition({
+          .window = this,
+          .list = &memoPoints,
+          .paint = [this] { FormPaint(); },
+          .settings = [this] { return SceneSettings(); },
+          .overlays = [this] { return OverlayRects(); },
+          .composed = [this](const QString& saveError) { SceneComposed(saveError); },
+          .failed = [this](const QString& message) { ReportError(message); },
+      }),
       m_mouse(
           this, [this](TShiftState shift, int32_t x, int32_t y) { Guard([&] { FormMouseMove(shift, x, y); }); },
           [this](TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
@@ -177,7 +180,7 @@ void TfrmMain::BuildControls() {
     // where they stood.
     m_scroller = std::make_unique<TScroller>(this, [this] {
         UpdateSceneRegion();
-        m_present.Invalidate();
+        m_composition.Invalidate();
         RequestRepaint();
     });
 
@@ -200,7 +203,7 @@ void TfrmMain::Guard(Handler handler) {
 
 void TfrmMain::ReportError(const QString& message) {
     m_mouse.CancelCapture();  // the box takes the pointer
-    if (m_inPaint) {
+    if (m_composition.Composing()) {
         // A modal box inside a paint would run paints within the paint.
         QTimer::singleShot(0, this, [this, message] { ReportError(message); });
         return;
@@ -220,19 +223,9 @@ void TfrmMain::ShowPendingErrors() {
     while (!m_pendingErrors.isEmpty()) ReportError(m_pendingErrors.takeFirst());
 }
 
-void TfrmMain::RequestRepaint() {
-    m_showOnly = false;
-    if (!IncrementalRefreshInUse()) {
-        update(m_sceneRegion);
-        return;
-    }
-    // What the scene changes is marked once it is composed, just before the
-    // paint (event()): nothing is marked now, so that a label or toggle
-    // that stays as it was is neither repainted nor sent to the screen.
-    if (m_composePending) return;
-    m_composePending = true;
-    QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
-}
+void TfrmMain::RequestRepaint() { m_composition.Request(); }
+
+void TfrmMain::ComposeScene() { m_composition.Compose(); }
 
 void TfrmMain::SetWindowCursor(TCursor cursor) {
     m_windowCursor = cursor;
@@ -270,33 +263,11 @@ void TfrmMain::cmdResetClick() {
 void TfrmMain::cmdLumaskClick() {
     // Straight onto the picture on screen: an earlier curve stays beside the
     // new one until the next paint composes the scene again.
-    if (m_front.isNull()) return;
-    m_canvas.Attach(reinterpret_cast<uint32_t*>(m_front.bits()), m_front.width(), m_front.height(),
-                    static_cast<int>(m_front.bytesPerLine() / 4));
-    m_canvas.ResetDamage();
-    struct ShowAnyway {
-        TfrmMain* self;
-        ~ShowAnyway() {
-            self->m_frontDamage = self->m_frontDamage.United(self->m_canvas.Damage());
-            self->m_showOnly = true;
-            self->update(self->m_sceneRegion);
-        }
-    } show{this};
-    // The list is the rule's own now, and the picture differs from the
-    // composition where the curve was drawn.
-    m_refresh.Invalidate();
-    struct Diverged {
-        TfrmMain* self;
-        ~Diverged() { self->m_diverged = self->m_diverged.United(self->m_canvas.Damage()); }
-    } diverged{this};
-    QString saveError;
-    try {
-        RefreshResult(m_canvas, memoPoints, seNItera->Value(), chkVertices->isChecked(), PointsFile);
-    } catch (const FileError& e) {
-        saveError = e.what();
-    }
-    imgDraw->Describe(CornerCount, memoPoints.Count());
-    ReportSaveOutcome(saveError);
+    if (!m_composition.HasPicture()) return;
+    const QString saveError = m_composition.ShowOnly([this](TCanvas& c) {
+        RefreshResult(c, memoPoints, seNItera->Value(), chkVertices->isChecked(), PointsFile);
+    });
+    SceneComposed(saveError);
 }
 
 void TfrmMain::chkPolylineClick() { RequestRepaint(); }
@@ -307,44 +278,14 @@ void TfrmMain::chkVerticesClick() { RequestRepaint(); }
 void TfrmMain::showEvent(QShowEvent*) {
     windowHandle()->installEventFilter(this);
     m_mouse.Watch(windowHandle());
-    m_present.Invalidate();
+    m_composition.Invalidate();
     m_placement->Begin();
 }
 
-// A requested repaint composes the scene before the toolkit paints, so that
-// what it changed is marked for this very paint: the paint then covers the
-// changed box and the labels and toggles, not the whole scene.
+// A requested repaint is composed before the toolkit paints what it marked.
 bool TfrmMain::event(QEvent* event) {
-    if (event->type() == QEvent::UpdateRequest && m_composePending && !m_showOnly && isVisible() &&
-        windowHandle() && windowHandle()->isExposed()) {
-        m_composePending = false;
-        m_inPaint = true;
-        try {
-            Compose(m_sceneRegion);
-        } catch (const std::exception& e) {
-            ReportError(QString::fromStdString(e.what()));
-        }
-        m_inPaint = false;
-        m_composedAhead = true;
-        UpdateSceneBox(m_changed);
-    }
-    // The toolkit paints what is marked now, in one paint or several (the
-    // window's own part apart from the labels' when it is opaque there): the
-    // composition serves them all.
     if (event->type() != QEvent::UpdateRequest) return TDirectPainting<QWidget>::event(event);
-    m_syncing = true;
-    const bool handled = TDirectPainting<QWidget>::event(event);
-    m_syncing = false;
-    m_composedAhead = false;
-    Painted();
-    return handled;
-}
-
-void TfrmMain::UpdateSceneBox(const TPixelBox& box) {
-    const QRect b = ToRect(box);
-    if (b.isEmpty()) return;
-    for (const QRect& r : m_sceneRegion)
-        if (r.intersects(b)) update(r & b);
+    return m_composition.Sync([&] { return TDirectPainting<QWidget>::event(event); });
 }
 
 // The window's QWindow gets an Expose where part of the window is uncovered,
@@ -353,20 +294,16 @@ void TfrmMain::UpdateSceneBox(const TPixelBox& box) {
 // uncovered part.
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched != windowHandle() || event->type() != QEvent::Expose) return false;
-    m_present.Invalidate();  // what the screen lost, the backing store may have lost too
     QT_WARNING_PUSH
     QT_WARNING_DISABLE_DEPRECATED
     const QRegion uncovered = static_cast<QExposeEvent*>(event)->region();
     QT_WARNING_POP
-    if (windowHandle()->isExposed() && !uncovered.isEmpty()) {
-        m_showOnly = false;
-        update(uncovered);
-    }
+    m_composition.Invalidate(windowHandle()->isExposed() ? uncovered : QRegion());
     return false;
 }
 
 void TfrmMain::resizeEvent(QResizeEvent*) {
-    m_present.Invalidate();
+    m_composition.Invalidate();
     m_scroller->Update();
     UpdateSceneRegion();
 }
@@ -377,212 +314,10 @@ void TfrmMain::UpdateSceneRegion() {
     QRegion scene = QRegion(rect()) - m_scroller->Covered();
     for (QWidget* w : std::initializer_list<QWidget*>{cmdReset, cmdLumask, seNItera, chkVertices, chkPolyline})
         if (w->isVisibleTo(this)) scene -= w->geometry();
-    m_sceneRegion = scene;
+    m_composition.SetSceneRegion(scene);
 }
 
-void TfrmMain::paintEvent(QPaintEvent* event) {
-    // A requested repaint that no composition ahead served: it shows the
-    // whole change, what this paint does not cover in a paint that follows.
-    const bool requested = m_composePending && !m_showOnly && !m_composedAhead;
-    m_composePending = false;
-    if (m_showOnly) {
-        m_present.Invalidate();  // the compute button drew over the picture
-    } else if (!m_composedAhead) {
-        m_inPaint = true;
-        try {
-            Compose(requested ? m_sceneRegion : event->region());
-        } catch (const std::exception& e) {
-            // The previous picture stays on screen.
-            ReportError(QString::fromStdString(e.what()));
-        }
-        m_inPaint = false;
-    }
-    m_showOnly = false;
-    if (requested && !m_changed.Empty() && !event->region().contains(ToRect(m_changed))) {
-        UpdateSceneBox(m_changed);
-        m_showOnly = true;
-    }
-    // The picture goes on screen where it changed, and where the labels and
-    // toggles, which paint over it next, stand now or stood at the last paint.
-    const std::array<QRect, 5> overlays = OverlayRects();
-    std::array<QRect, 11> changed{ToRect(m_changed)};
-    std::copy(overlays.begin(), overlays.end(), changed.begin() + 1);
-    for (size_t i = 0; i < overlays.size(); ++i)
-        if (m_overlaysPainted[i] != overlays[i]) changed[6 + i] = m_overlaysPainted[i];
-    m_present.Paint(this, PaintTarget(), m_front, event->region(), changed);
-    if (!m_syncing) Painted();
-}
-
-// Every paint of one update shows the same change: where the scene changed
-// and where the labels and toggles stood, each paint its part.
-void TfrmMain::Painted() {
-    m_overlaysPainted = OverlayRects();
-    m_changed = {};
-}
-
-std::array<QRect, 5> TfrmMain::OverlayRects() const {
-    std::array<QRect, 5> rects;
-    const QWidget* overlays[] = {lblInfo1, lblInfo2, Label1, btnEditMode, btnNewMode};
-    for (size_t i = 0; i < rects.size(); ++i)
-        if (overlays[i]->isVisibleTo(this)) rects[i] = overlays[i]->geometry();
-    return rects;
-}
-
-void TfrmMain::ComposeScene() { Compose(m_sceneRegion); }
-
-void TfrmMain::Compose(const QRegion& shown) {
-    if (IncrementalRefreshInUse())
-        ComposeChanged(shown);
-    else
-        ComposeWhole(shown);
-    imgDraw->Describe(CornerCount, memoPoints.Count());
-}
-
-void TfrmMain::ComposeWhole(const QRegion& shown) {
-    // The kept result and composition no longer match the list and images.
-    m_refresh.Invalidate();
-    m_paintFromKept = false;
-    ReportSaveOutcome(ComposeAll(shown, PrepareImages(), false));
-}
-
-QString TfrmMain::ComposeAll(const QRegion& shown, TColor window, bool keepBack) {
-    const TPixelBox before = m_backDamage;
-    // Only what the image held besides the window colour needs clearing.
-    m_canvas.FillBox(m_backDamage, window);
-    m_canvas.ResetDamage();
-    const QString saveError = PaintBack();
-    m_backDamage = m_canvas.Damage();
-    ++m_composed;
-    // A failed save is the refresh's last step: the scene is complete. The
-    // picture takes only the part that goes on screen, so that it stays
-    // what the window shows; what lies under the child windows never shows.
-    if (!keepBack && (shown == m_sceneRegion || m_sceneRegion.subtracted(shown).isEmpty())) {
-        std::swap(m_front, m_back);
-        std::swap(m_frontDamage, m_backDamage);
-        // Until a paint has shown it: ComposeScene may compose twice.
-        m_changed = m_changed.United(m_frontDamage.United(m_backDamage));
-        m_diverged = {};
-        m_backComplete = false;  // it holds the picture before
-        return saveError;
-    }
-    // Where either picture holds anything but the window colour.
-    m_diverged = m_diverged.United(m_frontDamage.United(before).United(m_backDamage));
-    TakeComposition(shown);
-    m_backComplete = true;
-    return saveError;
-}
-
-QString TfrmMain::PaintBack() {
-    try {
-        FormPaint();
-    } catch (const FileError& e) {
-        m_canvas.ClearClip();
-        return e.what();
-    } catch (...) {
-        // m_back holds part of a scene now.
-        m_canvas.ClearClip();
-        m_backDamage = m_backDamage.United(m_canvas.Damage());
-        m_refresh.Invalidate();
-        throw;
-    }
-    m_canvas.ClearClip();
-    return {};
-}
-
-TColor TfrmMain::PrepareImages() {
-    const TColor window = palette().color(QPalette::Window).rgb();
-    if (m_back.size() != size()) {
-        m_back = QImage(size(), QImage::Format_RGB32);
-        m_backDamage = {0, 0, width(), height()};
-        m_backComplete = false;
-    }
-    if (m_front.size() != size()) {
-        m_front = QImage(size(), QImage::Format_RGB32);
-        m_front.fill(window);
-        m_frontDamage = {};
-        m_present.Invalidate();
-    }
-    m_canvas.Attach(reinterpret_cast<uint32_t*>(m_back.bits()), m_back.width(), m_back.height(),
-                    static_cast<int>(m_back.bytesPerLine() / 4));
-    return window;
-}
-
-TfrmMain::TSceneInputs TfrmMain::SceneInputs(TColor window) const {
-    return {FrameCorners, imgDraw->geometry(), chkPolyline->isChecked(), chkVertices->isChecked(), window, size()};
-}
-
-namespace {
-
-int64_t Area(const TPixelBox& b) { return b.Empty() ? 0 : int64_t(b.right - b.left) * (b.bottom - b.top); }
-
-// The pixels of a line of pen width 1 lie in the box of its ends.
-TPixelBox LineBox(TPoint a, TPoint b) {
-    if (a == b) return {};
-    return {std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X) + 1, std::max(a.Y, b.Y) + 1};
-}
-
-}  // namespace
-
-// m_back keeps the last composition. What changed since, and only that, is
-// cleared and drawn again: every shape that crosses it, in the order of a
-// whole composition, clipped to it, which gives the same pixels there. The
-// kept result tells where the polygon and the curve changed; a change of
-// anything else the scene shows draws it whole.
-void TfrmMain::ComposeChanged(const QRegion& shown) {
-    const TColor window = PrepareImages();
-    const TIncrementalRefresh::TChange change = m_refresh.Update(memoPoints, seNItera->Value());
-    m_paintFromKept = change.outcome != TIncrementalRefresh::TOutcome::Declined;
-    const TSceneInputs inputs = SceneInputs(window);
-    const bool redraw = change.outcome != TIncrementalRefresh::TOutcome::Updated || !(inputs == m_backInputs);
-    bool large = false;
-    TPixelBox box;
-    if (!redraw) {
-        box = change.corners.United(change.curve);
-        if (m_backGuide[0] != GuideFrom || m_backGuide[1] != GuideTo)
-            box = box.United(LineBox(m_backGuide[0], m_backGuide[1])).United(LineBox(GuideFrom, GuideTo));
-        // A change over most of the scene (every change of a small polygon)
-        // costs less drawn whole, the two images then swapped rather than
-        // the box copied.
-        const TPixelBox image{0, 0, width(), height()};
-        const TPixelBox scene = m_backComplete ? m_backDamage : m_frontDamage;  // the last composition's
-        large = 2 * Area(box.Intersected(image)) > Area(box.United(scene).Intersected(image));
-    }
-    QString saveError;
-    if (redraw || large || !m_backComplete) {
-        // Drawn whole and kept where the next change is likely small again.
-        saveError = ComposeAll(shown, window, !large);
-    } else {
-        m_backComplete = false;
-        m_canvas.SetClip(box);
-        m_canvas.FillBox(box, window);
-        saveError = PaintBack();
-        m_backDamage = m_backDamage.United(m_canvas.Damage());
-        m_backComplete = true;
-        m_diverged = m_diverged.United(box);
-        TakeComposition(shown);
-        ++m_composed;
-    }
-    m_backInputs = inputs;
-    m_backGuide[0] = GuideFrom;
-    m_backGuide[1] = GuideTo;
-    ReportSaveOutcome(saveError);
-}
-
-void TfrmMain::TakeComposition(const QRegion& shown) {
-    const QRect d = ToRect(m_diverged);
-    if (d.isEmpty()) return;
-    if (shown == m_sceneRegion || m_sceneRegion.subtracted(shown).isEmpty()) {
-        CopyPixelsWithin(m_back, m_front, m_back.rect(), d, QPoint());
-        m_frontDamage = m_backDamage;  // the two are the same picture now
-        m_changed = m_changed.United(m_diverged);
-        m_diverged = {};
-        return;
-    }
-    CopyPixelsWithin(m_back, m_front, shown, d, QPoint());
-    const QRect b = shown.boundingRect() & d;
-    m_frontDamage = m_frontDamage.United({b.left(), b.top(), b.right() + 1, b.bottom() + 1});
-    m_present.Invalidate();
-}
+void TfrmMain::paintEvent(QPaintEvent* event) { m_composition.Present(PaintTarget(), event->region()); }
 
 // A failing save is reported once, not at every refresh: again only after a
 // save has succeeded or with another message. A refresh with fewer than two
@@ -598,8 +333,25 @@ void TfrmMain::ReportSaveOutcome(const QString& saveError) {
     }
 }
 
+TSceneSettings TfrmMain::SceneSettings() const {
+    return {imgDraw->geometry(), chkPolyline->isChecked(), chkVertices->isChecked(), seNItera->Value()};
+}
+
+std::array<QRect, 5> TfrmMain::OverlayRects() const {
+    std::array<QRect, 5> rects;
+    const QWidget* overlays[] = {lblInfo1, lblInfo2, Label1, btnEditMode, btnNewMode};
+    for (size_t i = 0; i < rects.size(); ++i)
+        if (overlays[i]->isVisibleTo(this)) rects[i] = overlays[i]->geometry();
+    return rects;
+}
+
+void TfrmMain::SceneComposed(const QString& saveError) {
+    ReportSaveOutcome(saveError);
+    imgDraw->Describe(CornerCount, memoPoints.Count());
+}
+
 void TfrmMain::FormPaint() {
-    TCanvas& c = m_canvas;
+    TCanvas& c = m_composition.Canvas();
     c.SetPenWidth(1);
     c.SetPenColor(clGray);
     for (int i = 0; i < 4; ++i) {
@@ -626,13 +378,13 @@ void TfrmMain::FormPaint() {
         c.SetBrushColor(clBlack);
         c.Rectangle(CheckedSub(p.X, 3), CheckedSub(p.Y, 3), CheckedAdd(p.X, 3), CheckedAdd(p.Y, 3));
     };
-    // From the kept result, only the corners whose shapes may cross the
-    // clip; they draw nothing elsewhere.
-    if (m_paintFromKept && CornerCount > 1) {
-        m_refresh.EachCornerCrossing(c.Clip(), [&](int32_t first, int32_t last) {
+    // From the incremental refresh, only the corners whose shapes may cross
+    // the clip; they draw nothing elsewhere.
+    const TIncrementalRefresh* incremental = m_composition.Incremental();
+    if (incremental && CornerCount > 1) {
+        incremental->EachCornerCrossing(c.Clip(), [&](int32_t first, int32_t last) {
             for (int32_t i = first; i < last; ++i) corner(i);
         });
-        c.SetBrushColor(clBlack);
     } else {
         for (int32_t i = 0; i < CornerCount; ++i) corner(i);
     }
@@ -642,18 +394,19 @@ void TfrmMain::FormPaint() {
     c.MoveTo(GuideFrom.X, GuideFrom.Y);
     c.LineTo(GuideTo.X, GuideTo.Y);
 
-    // The refresh, or its kept form, which has computed and listed the
-    // result already (it cannot fail, so that shows nowhere) and draws the
-    // curve where the clip lets it.
-    if (!m_paintFromKept) {
+    // The full refresh, or the incremental one, which has computed and
+    // listed the result already (it cannot fail, so that shows nowhere) and
+    // draws the curve where the clip lets it.
+    if (!incremental) {
         RefreshResult(c, memoPoints, seNItera->Value(), chkVertices->isChecked(), PointsFile);
         return;
     }
-    m_refresh.DrawCurve(c, chkVertices->isChecked());
+    incremental->DrawCurve(c, chkVertices->isChecked());
     if (CornerCount >= 2) SavePointsFile(memoPoints, PointsFile);
 }
 
 void TfrmMain::DrawGridDots() {
+    TCanvas& c = m_composition.Canvas();
     const int32_t left = imgDraw->x(), top = imgDraw->y();
     const int32_t right = CheckedAdd(left, imgDraw->width());
     const int32_t bottom = CheckedAdd(top, imgDraw->height());
@@ -662,8 +415,8 @@ void TfrmMain::DrawGridDots() {
     const int64_t y0 = top + int64_t((GridStep - top % GridStep) % GridStep);
     for (int64_t y = y0; y <= bottom; y += GridStep)
         for (int64_t x = x0; x <= right; x += GridStep) {
-            m_canvas.SetPixel(int32_t(x), int32_t(y), clSilver);
-            m_canvas.SetPixel(int32_t(x) + 1, int32_t(y) + 1, clBlack);
+            c.SetPixel(int32_t(x), int32_t(y), clSilver);
+            c.SetPixel(int32_t(x) + 1, int32_t(y) + 1, clBlack);
         }
 }
 
