@@ -55,13 +55,18 @@ inline void RelistTameRun(TResultList& list, const TPointF* from, TPoint* to, in
 // Draws point i of the closed curve, `p`, which follows `prev` (point i-1)
 // and `beforePrev` (i-2; both read only where they exist), as the window
 // draws it in the pen's colour: with `circles` a 4 x 4 circle (pen width 1,
-// the current brush), then the line from `prev` (pen width 2; none for
-// point 0), which leaves the pen at `p`. A point equal to the two before it is left out: the
-// previous step drew the same circle and then a line to the point it was
-// already at, which draws nothing, so this circle would cover the same
-// pixels with the same colours and its line would again draw nothing. At
-// ten passes most points are such repeats. The checked sums cannot fail for
-// such a point either, as they did not for the one before.
+// the current brush), then the line from `prev` (pen width 2), which the pen
+// must be at for i > 0; point 0 moves the pen to itself. Either way the pen
+// is left at `p`, where the next point's line starts: a move just before
+// each line would make every line wait for the move's store.
+//
+// A point equal to the two before it is left out: the previous step drew
+// the same circle and then a line to the point it was already at, which
+// draws nothing, so this circle would cover the same pixels with the same
+// colours and its line would again draw nothing; the pen stays at `prev`,
+// which is `p`. At ten passes most points are such repeats. The checked
+// sums cannot fail for such a point either, as they did not for the one
+// before.
 inline void DrawCurvePoint(TCanvas& canvas, int32_t i, TPoint p, TPoint prev, TPoint beforePrev, bool circles) {
     if (i >= 2 && p == prev && p == beforePrev) return;
     if (circles) {
@@ -69,10 +74,10 @@ inline void DrawCurvePoint(TCanvas& canvas, int32_t i, TPoint p, TPoint prev, TP
         canvas.Ellipse(CheckedSub(p.X, 2), CheckedSub(p.Y, 2), CheckedAdd(p.X, 2), CheckedAdd(p.Y, 2));
     }
     canvas.SetPenWidth(2);
-    if (i > 0) {
-        canvas.MoveTo(prev.X, prev.Y);
+    if (i == 0)
+        canvas.MoveTo(p.X, p.Y);
+    else
         canvas.LineTo(p.X, p.Y);
-    }
 }
 
 // The line that closes the curve, from its last point to its first, with

@@ -184,6 +184,8 @@ void TIncrementalRefresh::DrawCurve(TCanvas& canvas, bool vertexCircles) const {
     const TPoint* pts = m_points.data();
     canvas.SetPenColor(clRed);
     m_curveBlocks.EachCrossing(canvas.Clip(), CurveReach, [&](int32_t first, int32_t last) {
+        // A run's first line starts where the point before it lies.
+        if (first > 0) canvas.MoveTo(pts[first - 1].X, pts[first - 1].Y);
         for (int32_t i = first; i < last; ++i)
             DrawCurvePoint(canvas, i, pts[i], pts[i > 0 ? i - 1 : 0], pts[i > 1 ? i - 2 : 0], vertexCircles);
     });
