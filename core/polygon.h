@@ -38,8 +38,9 @@ extern TPoint GuideTo;
 // Set by every edit since the last reset; while set, mouse events repaint.
 extern bool Changed;
 
-// The window installs this to have its whole client area invalidated. Before
-// one is installed a repaint request does nothing.
+// The window installs this to hear that the state changed and repaint what
+// the change shows in. Before one is installed a repaint request does
+// nothing.
 void SetRepaintHook(std::function<void()> hook);
 void RequestRepaint();
 
