@@ -181,6 +181,7 @@ void TSafeSave::Begin(const std::string& path, size_t expected) {
     m_path.assign(path);
     m_bytes = {};
     m_kept.clear();
+    m_direct = false;
     struct stat st;
     TTarget target = ResolveTarget(path, m_target, st);
     if (target == TTarget::Directory) throw FileCreateError(path, SystemErrorText(EISDIR));
@@ -218,6 +219,8 @@ void TSafeSave::Begin(const std::string& path, size_t expected) {
             throw FileCreateError(path, SystemErrorText(err));
         }
         m_fd = fd;
+        struct stat opened;
+        m_direct = ::fstat(fd, &opened) == 0 && !S_ISREG(opened.st_mode);
         m_staged = true;
         return;
     }
@@ -247,12 +250,13 @@ void TSafeSave::Begin(const std::string& path, size_t expected) {
 }
 
 void TSafeSave::Append(std::string_view bytes) {
-    if (m_fd >= 0) {
+    if (m_fd >= 0 && !m_direct) {
         m_kept.append(bytes);
         m_bytes = m_kept;
         return;
     }
-    if (m_tempFd < 0 || WriteAll(m_tempFd, bytes) == 0) return;
+    const int fd = m_fd >= 0 ? m_fd : m_tempFd;
+    if (fd < 0 || WriteAll(fd, bytes) == 0) return;
     Discard();
     throw StreamWriteError();
 }

@@ -82,8 +82,9 @@ public:
     // Stage in pieces, for bytes too many to hold at once: Begin makes the
     // stage's file (`expected` bytes reserved where it is replaced), Append
     // writes each piece to it, End closes it; together they check and fail
-    // as Stage does. A file written in place takes its bytes only at the
-    // commit, so they are kept until then.
+    // as Stage does. A regular file written in place takes its bytes only
+    // at the commit, so they are kept until then; a FIFO or a device takes
+    // each piece as it comes, as a plain open's writes would.
     void Begin(const std::string& path, size_t expected = 0);
     void Append(std::string_view bytes);
     void End();
@@ -116,7 +117,8 @@ private:
     std::string m_target;  // the file the path leads to, links followed
     std::string m_temp;    // the temporary file beside it
     std::string_view m_bytes;
-    std::string m_kept;  // the pieces for a file written in place
+    std::string m_kept;  // the pieces for a regular file written in place
+    bool m_direct = false;  // written in place as the pieces come
     // A stage: the temporary file written and waiting for its rename, or,
     // with m_fd open, the file to be written in place.
     bool m_staged = false;

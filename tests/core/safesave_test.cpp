@@ -241,9 +241,10 @@ TEST_F(SafeSave, WriteFailureKeepsThePreviousFileWhole) {
     }
 }
 
-// Staged in pieces: the file keeps its previous bytes until the commit,
-// whether it is replaced or written in place; a piece that cannot be
-// written fails the stage and leaves nothing behind.
+// Staged in pieces: a regular file keeps its previous bytes until the
+// commit, whether it is replaced or written in place, a FIFO takes them as
+// they come; a piece that cannot be written fails the stage and leaves
+// nothing behind.
 TEST_F(SafeSave, AStageInPiecesIsTheWholeSaveAtItsCommit) {
     const std::string previous = "1, 2\r\n";
     for (const bool secondLink : {false, true}) {
@@ -258,6 +259,20 @@ TEST_F(SafeSave, AStageInPiecesIsTheWholeSaveAtItsCommit) {
         EXPECT_EQ(ReadWholeFile(m_dir.file()), Saved) << "second link " << secondLink;
     }
     fs::remove(m_dir.path() / "other.txt");
+
+    // A FIFO's reader gets each piece as it comes.
+    const fs::path fifo = m_dir.path() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    {
+        TFifoReader reader(fifo);
+        m_save.Begin(fifo.string());
+        m_save.Append("275, 150\r\n");
+        EXPECT_EQ(reader.Drain(), "275, 150\r\n");
+        m_save.Append("-10, 0\r\n");
+        m_save.Commit();
+        EXPECT_EQ(reader.Drain(), "-10, 0\r\n");
+    }
+    fs::remove(fifo);
 
     m_save.Begin(m_dir.file().string());
     m_save.Append("3, 4\r\n");
