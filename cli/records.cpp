@@ -1,13 +1,26 @@
 // SPDX-License-Identifier: MIT
 #include "records.h"
 
+#include <cstdint>
+
 #include "polygon.h"
 #include "smooth.h"
 
 namespace lumask {
 
+namespace {
+
+// What a record keeps of its corners' storage between polygons.
+constexpr size_t KeptCorners = 4096;
+
+}  // namespace
+
 void TRecord::Clear() {
     Kind = TGeometry::Corners;
+    // A record keeps its storage for the next polygon, but not that of a
+    // large one: a batch's records would otherwise each come to hold the
+    // largest polygon they ever held.
+    if (Corners.capacity() > KeptCorners) std::vector<TPoint>().swap(Corners);
     Corners.clear();
     RingEnds.clear();
     PartEnds.clear();
@@ -187,6 +200,10 @@ private:
     void Point() {
         TPoint p;
         SkipBlanks();
+        if (PlainPoint(p)) {
+            m_r.Corners.push_back(p);
+            return;
+        }
         p.X = Coordinate();
         const size_t gap = m_i;
         SkipBlanks();
@@ -199,11 +216,41 @@ private:
         m_r.Corners.push_back(p);
     }
 
+    // The common point, two integers in range, a blank between them and a
+    // comma, a bracket or the end after them, read in one pass; anything
+    // else is left to the long way, which names what is wrong.
+    bool PlainPoint(TPoint& p) {
+        size_t i = m_i;
+        if (!PlainInt(i, p.X) || i == m_s.size() || (m_s[i] != ' ' && m_s[i] != '\t')) return false;
+        while (i < m_s.size() && (m_s[i] == ' ' || m_s[i] == '\t')) ++i;
+        if (!PlainInt(i, p.Y)) return false;
+        while (i < m_s.size() && (m_s[i] == ' ' || m_s[i] == '\t')) ++i;
+        if (i < m_s.size() && m_s[i] != ',' && m_s[i] != ')') return false;
+        m_i = i;
+        return true;
+    }
+
+    // At most ten digits after an optional "-", ending where Coordinate's
+    // token ends.
+    bool PlainInt(size_t& i, int32_t& v) const {
+        const bool negative = i < m_s.size() && m_s[i] == '-';
+        size_t at = i + (negative ? 1 : 0);
+        const size_t first = at;
+        int64_t value = 0;
+        while (at < m_s.size() && at - first < 10 && m_s[at] >= '0' && m_s[at] <= '9') value = value * 10 + (m_s[at++] - '0');
+        if (at == first || (at < m_s.size() && !EndsToken(m_s[at]))) return false;
+        if (negative) value = -value;
+        if (value < INT32_MIN || value > INT32_MAX) return false;
+        v = static_cast<int32_t>(value);
+        i = at;
+        return true;
+    }
+
+    static bool EndsToken(char c) { return c == ' ' || c == '\t' || c == ',' || c == '(' || c == ')' || c == '"'; }
+
     int32_t Coordinate() {
         const size_t at = m_i;
-        while (m_i < m_s.size() && m_s[m_i] != ' ' && m_s[m_i] != '\t' && m_s[m_i] != ',' && m_s[m_i] != '(' &&
-               m_s[m_i] != ')' && m_s[m_i] != '"')
-            ++m_i;
+        while (m_i < m_s.size() && !EndsToken(m_s[m_i])) ++m_i;
         const std::string_view token = m_s.substr(at, m_i - at);
         int32_t v = 0;
         switch (ReadInt32(token, v)) {

@@ -2,7 +2,6 @@
 #include "smooth.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cstdio>
 
@@ -17,7 +16,6 @@ namespace lumask {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view SkipBlanks(std::string_view s) {
     size_t i = 0;
@@ -51,14 +49,21 @@ std::string QuoteText(std::string_view text) {
     return q;
 }
 
+// One pass over the digits: the value saturates just past the range, so
+// that any number of digits reads without overflow and still tells.
 TNumberRead ReadInt32(std::string_view text, int32_t& value) {
-    const size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    constexpr uint64_t Past = uint64_t{1} << 31;  // -Past is the least value
+    const bool negative = !text.empty() && text[0] == '-';
+    const size_t sign = !text.empty() && (negative || text[0] == '+') ? 1 : 0;
     if (text.size() == sign) return TNumberRead::NotANumber;
-    if (!std::all_of(text.begin() + sign, text.end(), IsDigit)) return TNumberRead::NotANumber;
-    // from_chars reads a leading "-" but not a "+".
-    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
-    if (std::from_chars(first, text.data() + text.size(), value).ec == std::errc::result_out_of_range)
-        return TNumberRead::OutOfRange;
+    uint64_t v = 0;
+    for (size_t i = sign; i < text.size(); ++i) {
+        const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned('0');
+        if (digit > 9) return TNumberRead::NotANumber;
+        v = std::min(v * 10 + digit, Past + 1);
+    }
+    if (v > (negative ? Past : Past - 1)) return TNumberRead::OutOfRange;
+    value = static_cast<int32_t>(negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v));
     return TNumberRead::Ok;
 }
 
