@@ -17,6 +17,7 @@ test_packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-xserver-utils openbox icewm twm
   desktop-file-utils appstream man-db
+  dpkg-dev debhelper lintian
   dbus at-spi2-core python3-pyatspi
   python3
   parallel

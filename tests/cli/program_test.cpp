@@ -372,6 +372,6 @@ TEST_F(Command, HelpAndVersion) {
     }
     const TResult got = Run({"--version"}, "");
     EXPECT_EQ(got.exit, 0);
-    EXPECT_EQ(got.out, "lumask-smooth 1.0\n");
+    EXPECT_EQ(got.out, "lumask-smooth " LUMASK_VERSION "\n");
     EXPECT_EQ(got.err, "");
 }

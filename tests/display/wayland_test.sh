@@ -16,7 +16,10 @@ if (($# < 5)); then
     exit 1
 fi
 window_test=$1 program=$2 helper=$3 plugins=$4 work=$5
-need_tools weston
+if ! command -v weston >/dev/null 2>&1; then
+    echo "SKIP: weston is not installed (Debian: weston; scripts/deps.sh leaves it out as too large)"
+    exit 77
+fi
 if [[ ! -e $plugins/libqwayland-generic.so ]]; then
     echo "SKIP: the toolkit's Wayland plugin is not in $plugins (Debian: qt6-wayland)"
     exit 77

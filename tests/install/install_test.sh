@@ -9,7 +9,7 @@
 #             a desktop looks for are there, each picture of the icon at the
 #             size its directory names
 #   data      the desktop entry and the metainfo pass their validators and the
-#             man page renders without a warning, each where its tool exists
+#             man pages render without a warning, each where its tool exists
 #   options   the installed lumask2's --version, --help and refusals, without
 #             a display
 #   run       the desktop entry's command on an X server of its own writes the
@@ -27,7 +27,7 @@ fi
 step=$1 build=$2 prefix=$3 version=$4 id=$5 helper=${6:-}
 desktop=$prefix/share/applications/$id.desktop
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
-man_page=$prefix/share/man/man1/lumask-smooth.1
+man_pages=("$prefix/share/man/man1/lumask2.1" "$prefix/share/man/man1/lumask-smooth.1")
 
 fail() {
     echo "FAIL: $*"
@@ -86,7 +86,7 @@ install_step() {
     for f in bin/lumask2 bin/lumask-smooth; do
         [[ -x $prefix/$f ]] || fail "no executable $f"
     done
-    for f in "$desktop" "$metainfo" "$man_page" "$prefix/share/icons/hicolor/scalable/apps/$id.svg"; do
+    for f in "$desktop" "$metainfo" "${man_pages[@]}" "$prefix/share/icons/hicolor/scalable/apps/$id.svg"; do
         [[ -s $f ]] || fail "no ${f#"$prefix"/}"
     done
     grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/$id.svg" || fail "the scalable icon is no SVG"
@@ -121,16 +121,19 @@ data_step() {
         checked=$((checked + 1))
     fi
     if have man; then
-        # man renders at the terminal's width: 80 columns, every groff warning on.
-        out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$man_page" 2>&1 >"$prefix/.man.txt") ||
-            fail "man -l: $out"
-        [[ -z $out ]] || fail "man -l warns: $out"
-        grep -q '^NAME' "$prefix/.man.txt" && grep -q '^EXIT STATUS' "$prefix/.man.txt" ||
-            fail "the man page lacks its sections: $(head -c 400 "$prefix/.man.txt")"
-        local long
-        long=$(awk 'length($0) > 80' "$prefix/.man.txt")
-        [[ -z $long ]] || fail "the man page runs past 80 columns: $long"
-        echo "ok: man -l"
+        local page text long
+        for page in "${man_pages[@]}"; do
+            # man renders at the terminal's width: 80 columns, every groff warning on.
+            text=$prefix/.$(basename "$page").txt
+            out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >"$text") ||
+                fail "man -l $(basename "$page"): $out"
+            [[ -z $out ]] || fail "man -l $(basename "$page") warns: $out"
+            grep -q '^NAME' "$text" && grep -q '^EXIT STATUS' "$text" ||
+                fail "$(basename "$page") lacks its sections: $(head -c 400 "$text")"
+            long=$(awk 'length($0) > 80' "$text")
+            [[ -z $long ]] || fail "$(basename "$page") runs past 80 columns: $long"
+        done
+        echo "ok: man -l on ${#man_pages[@]} pages"
         checked=$((checked + 1))
     fi
     ((checked > 0)) || skip "none of desktop-file-validate, appstreamcli and man is installed"
