@@ -136,8 +136,13 @@ int main(int argc, char** argv) {
         QApplication::setStyle(style);
         QApplication::setPalette(style->standardPalette());
     }
+    // The window's layout is fixed in pixels, so its font is the program's:
+    // a platform theme that sets the application's font (qt6ct does, once
+    // the event loop runs) would clip its captions. Every property set, so
+    // that nothing of the theme's font shows through.
     QFont font(QStringList{"MS Sans Serif", "DejaVu Sans"});
     font.setPointSize(8);
+    font.setResolveMask(QFont::AllPropertiesResolved);
     QApplication::setFont(font);
     QApplication::setWindowIcon(lumask::MainIcon());
     lumask::SetApplicationTitle(lumask::ApplicationTitle(QCoreApplication::applicationFilePath()));
@@ -147,6 +152,7 @@ int main(int argc, char** argv) {
         frmMain.PointsFile = {*options.pointsFile};
     else if (LUMASK_POINTS_IN_STATE_DIR)
         frmMain.PointsFile = lumask::StatePointsFile(std::getenv("XDG_STATE_HOME"), HomeDirectory());
+    frmMain.setFont(font);
     frmMain.show();
     frmMain.cmdReset->setFocus();
     return app.exec();

@@ -19,6 +19,7 @@ test_packages=(
   desktop-file-utils appstream man-db
   dpkg-dev debhelper lintian
   dbus at-spi2-core python3-pyatspi
+  qt6ct
   python3
   parallel
 )

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "paintcopy.h"
 
+#include <QFont>
 #include <QPainter>
 #include <QPaintDevice>
 #include <QRegion>
@@ -73,6 +74,16 @@ void TPartialPaint::Remember(const TPaintTarget& target, const QImage& image) {
 bool TCachedFace::Fits(const QWidget* widget) const {
     const qreal dpr = widget->devicePixelRatioF();
     return m_valid && m_image.size() == widget->size() * dpr && m_image.devicePixelRatio() == dpr;
+}
+
+// A painter on an image starts with the application's font, which a platform
+// theme may replace, and keeps it for every property that the font it is
+// given does not mark as set: the toolkit marks none in a font that a widget
+// inherits. The widget's font is the one it shows.
+QFont TCachedFace::ShownFont(const QWidget* widget) {
+    QFont font = widget->font();
+    font.setResolveMask(QFont::AllPropertiesResolved);
+    return font;
 }
 
 QImage* TCachedFace::Prepare(const QWidget* widget) {

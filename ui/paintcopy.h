@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QRect>
 
+class QFont;
 class QPaintDevice;
 class QRegion;
 class QWidget;
@@ -95,6 +96,7 @@ public:
     void Paint(QWidget* widget, const TPaintTarget& target, const QRegion& region, Draw draw) {
         if (!Fits(widget)) {
             QPainter painter(Prepare(widget));
+            painter.setFont(ShownFont(widget));
             draw(painter);
         }
         PaintImage(widget, target, m_image, region);
@@ -103,6 +105,7 @@ public:
 private:
     bool Fits(const QWidget* widget) const;
     QImage* Prepare(const QWidget* widget);
+    static QFont ShownFont(const QWidget* widget);
 
     QImage m_image;
     bool m_valid = false;

@@ -65,6 +65,16 @@ start_xvfb() {  # WIDTHxHEIGHT XVFB_OPTIONS...
     [[ -n $display_number ]] || fail "Xvfb reported no display number within 60 s"
 }
 
+# An X server of the script's own for one program at a time, both ended
+# when the script ends; sets DISPLAY, and app_pid is the program's to set.
+serve_display() {  # WIDTHxHEIGHT
+    xvfb_pid= app_pid=
+    trap 'stop "$app_pid"; stop "$xvfb_pid"' EXIT
+    trap 'exit 1' INT TERM HUP
+    start_xvfb "$1" -nolisten tcp
+    export DISPLAY=:$display_number
+}
+
 need_tools() {  # TOOL...: exits 77, skipped, unless each is installed
     local tool
     for tool in "$@"; do

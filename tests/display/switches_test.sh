@@ -29,17 +29,7 @@ need_tools Xvfb xdotool xwininfo
 make_work_dir "${4:-}"
 echo "work directory: $work"
 
-xvfb_pid=
-app_pid=
-cleanup() {
-    stop "$app_pid"
-    stop "$xvfb_pid"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-start_xvfb 1280x1024 -nolisten tcp
-export DISPLAY=:$display_number
+serve_display 1280x1024
 make_runtime_dir
 
 # The corners drawn, then corner 2 dragged to its last place; at 5 passes.

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The window under a platform theme that sets another font and a dark colour
+# scheme (qt6ct, configured in a directory of the test's own) looks exactly as
+# it does without one: the same pixels, grabbed from the X server.
+#
+#   theme_test.sh PROGRAM GRAB_WINDOW THEME_PLUGIN_DIR [WORK_DIR]
+#
+# THEME_PLUGIN_DIR is the toolkit's platformthemes directory, where qt6ct
+# installs its plugin. Exit codes: 0 pass, 1 fail, 77 skipped (qt6ct or a
+# tool is missing).
+set -u
+source "$(dirname -- "${BASH_SOURCE[0]}")/common.sh"
+
+if (($# < 3)); then
+    echo "usage: $0 PROGRAM GRAB_WINDOW THEME_PLUGIN_DIR [WORK_DIR]" >&2
+    exit 1
+fi
+program=$1 grab=$2 plugins=$3
+need_tools Xvfb xdotool
+if [[ ! -e $plugins/libqt6ct.so ]]; then
+    echo "SKIP: qt6ct is not installed (no $plugins/libqt6ct.so; scripts/deps.sh installs it)"
+    exit 77
+fi
+
+make_work_dir "${4:-}"
+echo "work directory: $work"
+serve_display 1280x1024
+
+# A larger bold serif, and a dark colour scheme.
+mkdir -p "$work/config/qt6ct" || fail "cannot make $work/config/qt6ct"
+cat >"$work/config/qt6ct/qt6ct.conf" <<CONF
+[Appearance]
+color_scheme_path=$work/config/qt6ct/dark.conf
+custom_palette=true
+style=Fusion
+
+[Fonts]
+fixed="DejaVu Sans Mono,14,-1,5,400,0,0,0,0,0,0,0,0,0,0,1"
+general="DejaVu Serif,14,-1,5,700,0,0,0,0,0,0,0,0,0,0,1"
+CONF
+cat >"$work/config/qt6ct/dark.conf" <<CONF
+[ColorScheme]
+active_colors=#ffffffff, #ff303030, #ff505050, #ff404040, #ff101010, #ff202020, #ffffffff, #ffffffff, #ffffffff, #ff181818, #ff282828, #ff000000, #ff2060c0, #ffffffff, #ff80a0ff, #ffc080ff, #ff202020, #ffffffff, #ff303030, #ffffffff, #80ffffff, #ff2060c0
+disabled_colors=#ff808080, #ff303030, #ff505050, #ff404040, #ff101010, #ff202020, #ff808080, #ffffffff, #ff808080, #ff181818, #ff282828, #ff000000, #ff303030, #ff808080, #ff80a0ff, #ffc080ff, #ff202020, #ffffffff, #ff303030, #ffffffff, #80ffffff, #ff303030
+inactive_colors=#ffffffff, #ff303030, #ff505050, #ff404040, #ff101010, #ff202020, #ffffffff, #ffffffff, #ffffffff, #ff181818, #ff282828, #ff000000, #ff2060c0, #ffffffff, #ff80a0ff, #ffc080ff, #ff202020, #ffffffff, #ff303030, #ffffffff, #80ffffff, #ff2060c0
+CONF
+
+# Runs the program once with the environment given, the window alone on the
+# screen, and grabs its picture to $work/NAME.ppm once two grabs a second
+# apart agree (the first paints are over).
+run() {  # NAME VAR=VALUE...
+    local name=$1 dir=$work/$1
+    shift
+    mkdir -p "$dir" && cp -- "$program" "$dir/lumask2" || fail "cannot copy $program"
+    make_runtime_dir
+    (cd "$dir" && exec env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORMTHEME QT_QPA_PLATFORM=xcb \
+        XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" "$@" ./lumask2) >"$dir/app.log" 2>&1 &
+    app_pid=$!
+    local wid
+    wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Lumask2$' | head -n 1)
+    [[ -n $wid ]] || { cat "$dir/app.log"; fail "$name: no visible window named Lumask2 within 60 s"; }
+    wait_until 60 test -s "$dir/zzzLumask.txt" || fail "$name: no points file at start"
+    local i
+    for ((i = 0; i < 30; i++)); do
+        sleep 1
+        "$grab" "$wid" "$dir/picture.ppm" || fail "$name: cannot grab the window"
+        cmp -s "$dir/picture.ppm" "$work/$name.ppm" && break
+        cp -- "$dir/picture.ppm" "$work/$name.ppm"
+    done
+    stop "$app_pid"
+    app_pid=
+}
+
+run plain
+# The theme's plugin is loaded: the toolkit's plugin log names it.
+run themed QT_QPA_PLATFORMTHEME=qt6ct QT_DEBUG_PLUGINS=1
+grep -q 'libqt6ct.so' "$work/themed/app.log" || fail "qt6ct was not loaded: $(tail -n 5 "$work/themed/app.log")"
+cmp -s "$work/plain.ppm" "$work/themed.ppm" ||
+    fail "under qt6ct the window shows other pixels: $work/themed.ppm, without it $work/plain.ppm"
+echo "ok: under qt6ct with another font and a dark scheme the window shows the same pixels"
+echo "PASS"
