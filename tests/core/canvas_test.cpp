@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "table.h"
+
 using namespace lumask;
 
 namespace {
@@ -527,10 +529,7 @@ TEST(CanvasEllipse, MatchesTheRuleForManySizes) {
 
 TEST(CanvasClip, LinesAtAndBeyondEveryEdge) {
     // Picture 20 x 15: columns 0..19, rows 0..14.
-    const struct {
-        const char* guards;
-        TPoint from, to;
-    } cases[] = {
+    const TTable<const char*, TPoint, TPoint> cases = {
         {"along the top row", {-5, 0}, {30, 0}},
         {"along the bottom row", {30, 14}, {-5, 14}},
         {"along the left column", {0, -5}, {0, 30}},
@@ -563,13 +562,13 @@ TEST(CanvasClip, LinesAtAndBeyondEveryEdge) {
         {"steep through the picture from the extremes", {INT32_MIN / 1000, INT32_MIN}, {INT32_MAX / 1000, INT32_MAX}},
     };
     for (int width : {1, 2, 3, 6}) {
-        for (const auto& k : cases) {
-            SCOPED_TRACE(k.guards);
+        for (const auto& [guards, from, to] : cases) {
+            SCOPED_TRACE(guards);
             TPicture got(20, 15), want(20, 15);
             TCanvas c = CanvasOn(got, width);
-            c.MoveTo(k.from.X, k.from.Y);
-            c.LineTo(k.to.X, k.to.Y);
-            ReferenceLine(want, k.from, k.to, width);
+            c.MoveTo(from.X, from.Y);
+            c.LineTo(to.X, to.Y);
+            ReferenceLine(want, from, to, width);
             EXPECT_TRUE(SamePicture(got, want)) << "pen width " << width;
             EXPECT_TRUE(got.GuardsIntact()) << "pen width " << width;
         }
@@ -791,18 +790,15 @@ TEST(CanvasDamage, AnEmptyBoxAddsNothingToAUnion) {
                std::to_string(b.bottom);
     };
     const TPixelBox box{120, 140, 180, 160};
-    const struct {
-        TPixelBox empty;
-        const char* guards;
-    } rows[] = {
-        {{}, "the empty box, at the origin"},
+    const TTable<TPixelBox, const char*> rows = {
+        {TPixelBox{}, "the empty box, at the origin"},
         {{300, 400, 300, 410}, "no columns, away from the box"},
         {{-50, -50, -60, 20}, "right before left, above and left of the box"},
         {{150, 150, 170, 150}, "no rows, inside the box"},
     };
-    for (const auto& r : rows) {
-        EXPECT_EQ(text(box.United(r.empty)), text(box)) << r.guards;
-        EXPECT_EQ(text(r.empty.United(box)), text(box)) << r.guards;
+    for (const auto& [empty, guards] : rows) {
+        EXPECT_EQ(text(box.United(empty)), text(box)) << guards;
+        EXPECT_EQ(text(empty.United(box)), text(box)) << guards;
     }
 }
 

@@ -16,16 +16,12 @@
 #include "checked.h"
 #include "doubles.h"
 #include "expect_error.h"
+#include "table.h"
 
 using namespace lumask;
 
 TEST(CoordinateRounding, TruncatesValuePlusHalfTowardZero) {
-    struct Row {
-        double value;
-        int32_t expected;
-        const char* guards;
-    };
-    const Row rows[] = {
+    const TTable<double, int32_t, const char*> rows = {
         {2.5, 3, "ties go up for positives"},
         {-2.5, -2, "not round-half-away: -2.5 + 0.5 truncates to -2"},
         {-0.6, 0, "truncation toward zero, not floor"},
@@ -37,7 +33,7 @@ TEST(CoordinateRounding, TruncatesValuePlusHalfTowardZero) {
         {-2147483648.0, -2147483647, "the smallest integer plus a half truncates up"},
         {-2147483648.9, INT32_MIN, "sum -2147483648.4 truncates to INT32_MIN"},
     };
-    for (const Row& r : rows) EXPECT_EQ(RoundCoord(r.value), r.expected) << r.value << ": " << r.guards;
+    for (const auto& [value, expected, guards] : rows) EXPECT_EQ(RoundCoord(value), expected) << value << ": " << guards;
 }
 
 TEST(CoordinateRounding, OutsideThe32BitRangeIsARangeError) {

@@ -7,35 +7,29 @@
 
 #include "polygon.h"
 #include "polygon_state.h"
+#include "table.h"
 
 using namespace lumask;
 
 TEST(GridSnapping, SnapsTowardZero) {
-    struct Row {
-        int32_t v, expected;
-    };
-    const Row rows[] = {{0, 0},   {9, 0},     {10, 10},   {19, 10},   {17, 10},
-                        {25, 20}, {-1, 0},    {-7, 0},    {-9, 0},    {-10, -10},
-                        {-13, -10}, {-19, -10}, {INT32_MAX, 2147483640}, {INT32_MIN, -2147483640}};
-    for (const Row& r : rows) EXPECT_EQ(SnapToGrid(r.v), r.expected) << r.v;
+    const TTable<int32_t, int32_t> rows = {{0, 0},     {9, 0},     {10, 10},  {19, 10},
+                                           {17, 10},   {25, 20},   {-1, 0},   {-7, 0},
+                                           {-9, 0},    {-10, -10}, {-13, -10}, {-19, -10},
+                                           {INT32_MAX, 2147483640}, {INT32_MIN, -2147483640}};
+    for (const auto& [v, expected] : rows) EXPECT_EQ(SnapToGrid(v), expected) << v;
 }
 
 using CornerPicking = PolygonStateTest;
 
 TEST_F(CornerPicking, FrameCases) {
-    struct Row {
-        TPoint pointer;
-        int32_t expected;
-        const char* guards;
-    };
-    const Row rows[] = {
+    const TTable<TPoint, int32_t, const char*> rows = {
         {{110, 160}, 0, "d = 200"},
         {{520, 150}, 1, "d = 400"},
         {{520, 160}, 4, "d = 500 is not below the limit"},
         {{300, 300}, 4, "far from every corner"},
         {{500, 450}, 2, "exactly on a corner"},
     };
-    for (const Row& r : rows) EXPECT_EQ(FindCorner(r.pointer), r.expected) << r.guards;
+    for (const auto& [pointer, expected, guards] : rows) EXPECT_EQ(FindCorner(pointer), expected) << guards;
 }
 
 TEST_F(CornerPicking, FirstInIndexOrderWinsOverNearest) {

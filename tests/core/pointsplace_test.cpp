@@ -14,6 +14,7 @@
 #include "files.h"
 #include "other_user.h"
 #include "resultlist.h"
+#include "table.h"
 
 using namespace lumask;
 namespace fs = std::filesystem;
@@ -35,21 +36,17 @@ protected:
 }  // namespace
 
 TEST(StatePointsFile, IsInTheBaseDirectoryOrBelowHome) {
-    const struct {
-        const char* stateHome;
-        const char* dir;
-        const char* guards;
-    } rows[] = {
+    const TTable<const char*, const char*, const char*> rows = {
         {"/s", "/s/lumask2", "XDG_STATE_HOME used"},
         {"/s/", "/s/lumask2", "no doubled slash"},
         {nullptr, "/h/.local/state/lumask2", "unset: below home"},
         {"", "/h/.local/state/lumask2", "empty counts as unset"},
         {"s", "/h/.local/state/lumask2", "a relative value is ignored"},
     };
-    for (const auto& r : rows) {
-        const TPointsFile file = StatePointsFile(r.stateHome, "/h");
-        EXPECT_EQ(file.path, std::string(r.dir) + "/zzzLumask.txt") << r.guards;
-        EXPECT_EQ(file.makeDirectory, r.dir) << r.guards;
+    for (const auto& [stateHome, dir, guards] : rows) {
+        const TPointsFile file = StatePointsFile(stateHome, "/h");
+        EXPECT_EQ(file.path, std::string(dir) + "/zzzLumask.txt") << guards;
+        EXPECT_EQ(file.makeDirectory, dir) << guards;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "polygon_state.h"
 #include "resultlist.h"
 #include "startup_curve.h"
+#include "table.h"
 
 using namespace lumask;
 namespace fs = std::filesystem;
@@ -148,31 +149,26 @@ void DrawEveryPoint(TCanvas& c, bool circles) {
 }  // namespace
 
 TEST_F(Refresh, PassingOverRepeatedPointsChangesNoPixel) {
-    struct Row {
-        std::vector<TPoint> corners;
-        int32_t passes;
-        const char* guards;
-    };
-    const Row rows[] = {
+    const TTable<std::vector<TPoint>, int32_t, const char*> rows = {
         {{{100, 150}, {200, 150}}, 1, "there and back: a point repeated once at the turn"},
         {{{100, 150}, {200, 150}}, 2, "pairs of equal points"},
         {{{100, 100}, {100, 100}, {200, 100}}, 3, "a corner entered twice"},
         {FramePolygon, 10, "runs of many equal points along the frame's edges"},
         {{{100, 150}, {104, 151}, {107, 150}, {109, 152}, {200, 300}}, 6, "corners a few pixels apart"},
     };
-    for (const Row& r : rows) {
+    for (const auto& [corners, passes, guards] : rows) {
         for (const bool circles : {true, false}) {
-            SetCorners(r.corners);
+            SetCorners(corners);
             std::fill(m_pixels.begin(), m_pixels.end(), clWhite);
             m_canvas.SetPenWidth(1);
-            RefreshIntoDir(r.passes, circles);
+            RefreshIntoDir(passes, circles);
 
             std::vector<uint32_t> every(m_pixels.size(), clWhite);
             TCanvas plain(every.data(), W, H, W);
             plain.SetBrushColor(clBlack);
             DrawEveryPoint(plain, circles);
-            EXPECT_TRUE(m_pixels == every) << r.guards << (circles ? ", circles on" : ", circles off");
-            EXPECT_EQ(m_canvas.PenPos(), plain.PenPos()) << r.guards;
+            EXPECT_TRUE(m_pixels == every) << guards << (circles ? ", circles on" : ", circles off");
+            EXPECT_EQ(m_canvas.PenPos(), plain.PenPos()) << guards;
         }
     }
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "table.h"
+
 using namespace lumask;
 
 TEST(PointLineFormatting, AgreesWithPrintf) {
@@ -60,20 +62,17 @@ TEST(PointLineFormatting, ReplacedRunsGiveTheTextOfAppendedLines) {
     // digits, which the lines of the same length are written for: a
     // coordinate of two or four digits, or with a sign, has a line of its own
     // length.
-    const struct {
-        TPoint point;
-        const char* line;
-    } edges[] = {
+    const TTable<TPoint, const char*> edges = {
         {{99, 100}, "99, 100"}, {{100, 99}, "100, 99"},     {{999, 999}, "999, 999"},
         {{1000, 500}, "1000, 500"}, {{500, 1000}, "500, 1000"}, {{-100, 500}, "-100, 500"},
     };
-    for (const auto& e : edges) {
+    for (const auto& [point, line] : edges) {
         TResultList list;
         const TPoint threeDigits[] = {{100, 200}, {300, 400}, {500, 600}};
         list.AssignPoints(threeDigits, 3);
-        list.ReplacePoints(1, &e.point, 1);
-        EXPECT_EQ(list.Text(), "100, 200\r\n" + std::string(e.line) + "\r\n500, 600\r\n") << e.line;
-        EXPECT_EQ(list.Line(1), e.line);
+        list.ReplacePoints(1, &point, 1);
+        EXPECT_EQ(list.Text(), "100, 200\r\n" + std::string(line) + "\r\n500, 600\r\n") << line;
+        EXPECT_EQ(list.Line(1), line);
     }
 
     std::vector<TPoint> points(300);
@@ -97,17 +96,13 @@ TEST(PointLineFormatting, ReplacedRunsGiveTheTextOfAppendedLines) {
 }
 
 TEST(PointsFilePath, JoinsTheDirectoryAndTheFileName) {
-    const struct {
-        const char* dir;
-        const char* path;
-        const char* guards;
-    } rows[] = {
+    const TTable<const char*, const char*, const char*> rows = {
         {"/tmp/d", "/tmp/d/zzzLumask.txt", "a separator added"},
         {"/tmp/d/", "/tmp/d/zzzLumask.txt", "no second separator"},
         {"/", "/zzzLumask.txt", "the root directory"},
         {"", "zzzLumask.txt", "no directory: the working one, not the root"},
     };
-    for (const auto& r : rows) {
-        EXPECT_EQ(PointsFilePath(r.dir), r.path) << r.guards;
+    for (const auto& [dir, path, guards] : rows) {
+        EXPECT_EQ(PointsFilePath(dir), path) << guards;
     }
 }

@@ -30,6 +30,7 @@
 #include "file_size_limit.h"
 #include "files.h"
 #include "other_user.h"
+#include "table.h"
 #include "temporaries.h"
 
 using namespace lumask;
@@ -161,44 +162,40 @@ TEST_F(SafeSave, AsAnotherUserAWritableFileIsReplacedAndKeepsItsMode) {
 }
 
 TEST_F(SafeSave, ALinkInThePlaceOfTheFileIsFollowed) {
-    struct Row {
-        const char* link;    // the contents of zzzLumask.txt, a symbolic link
-        const char* target;  // the file it leads to, in the directory "real"
-        bool exists;
-        const char* guards;
-    };
-    const Row rows[] = {
+    // The contents of zzzLumask.txt, a symbolic link; the file it leads to,
+    // in the directory "real"; whether that file exists.
+    const TTable<const char*, const char*, bool, const char*> rows = {
         {"real/points.txt", "points.txt", true, "a relative link is read from the link's directory"},
         {"<abs>/real/points.txt", "points.txt", true, "an absolute link"},
         {"real/hop", "points.txt", true, "a chain of links: real/hop leads to points.txt"},
         {"real/new.txt", "new.txt", false, "a dangling link creates its target"},
     };
-    for (const Row& r : rows) {
+    for (const auto& [link, target, exists, guards] : rows) {
         fs::remove_all(m_dir.path() / "real");
         fs::remove(m_dir.file());
         const fs::path real = m_dir.path() / "real";
         fs::create_directory(real);
         fs::create_symlink("points.txt", real / "hop");
-        if (r.exists) {
-            WriteWholeFile(real / r.target, "previous\r\n");
-            fs::permissions(real / r.target, fs::perms(0640));
+        if (exists) {
+            WriteWholeFile(real / target, "previous\r\n");
+            fs::permissions(real / target, fs::perms(0640));
         }
-        std::string contents = r.link;
+        std::string contents = link;
         if (contents.starts_with("<abs>")) contents = m_dir.path().string() + contents.substr(5);
         fs::create_symlink(contents, m_dir.file());
 
         const mode_t old = umask(022);
         m_save.Save(m_dir.file().string(), Saved);
         umask(old);
-        EXPECT_EQ(ReadWholeFile(real / r.target), Saved) << r.guards;
-        EXPECT_EQ(ModeOf(real / r.target), r.exists ? 0640u : 0644u) << r.guards;
-        ASSERT_TRUE(fs::is_symlink(m_dir.file())) << r.guards;
-        EXPECT_EQ(fs::read_symlink(m_dir.file()), contents) << r.guards;
-        EXPECT_TRUE(fs::is_symlink(real / "hop")) << r.guards;
-        EXPECT_EQ(DirEntries(m_dir.path()), (std::vector<std::string>{"real", "zzzLumask.txt"})) << r.guards;
+        EXPECT_EQ(ReadWholeFile(real / target), Saved) << guards;
+        EXPECT_EQ(ModeOf(real / target), exists ? 0640u : 0644u) << guards;
+        ASSERT_TRUE(fs::is_symlink(m_dir.file())) << guards;
+        EXPECT_EQ(fs::read_symlink(m_dir.file()), contents) << guards;
+        EXPECT_TRUE(fs::is_symlink(real / "hop")) << guards;
+        EXPECT_EQ(DirEntries(m_dir.path()), (std::vector<std::string>{"real", "zzzLumask.txt"})) << guards;
         const std::vector<std::string> inReal =
-            r.exists ? std::vector<std::string>{"hop", "points.txt"} : std::vector<std::string>{"hop", "new.txt"};
-        EXPECT_EQ(DirEntries(real), inReal) << r.guards << ": the temporary file goes beside the target";
+            exists ? std::vector<std::string>{"hop", "points.txt"} : std::vector<std::string>{"hop", "new.txt"};
+        EXPECT_EQ(DirEntries(real), inReal) << guards << ": the temporary file goes beside the target";
     }
 }
 
@@ -338,25 +335,21 @@ TEST_F(SafeSave, ADeviceIsWrittenInPlace) {
 }
 
 TEST_F(SafeSave, InADirectoryThatRefusesANewFileAWritableFileIsWrittenInPlace) {
-    struct Row {
-        const char* guards;
-        const char* previous;  // nullptr: no file
-        mode_t mode;
-        const char* outcome;  // after the path in "Cannot create file", or "saved"
-    };
-    const Row rows[] = {
+    // The file before (nullptr: none) and its mode; what the save comes to:
+    // "saved", or what follows the path in "Cannot create file".
+    const TTable<const char*, const char*, mode_t, const char*> rows = {
         {"a longer file is cut to the new length", "a much longer previous content\r\n", 0666, "saved"},
         {"a shorter file grows", "1\r\n", 0646, "saved"},
         {"a file the user may not write", "1, 2\r\n", 0444, "Permission denied"},
         {"no file, and the directory refuses one", nullptr, 0, "Permission denied"},
     };
-    for (const Row& r : rows) {
+    for (const auto& [guards, previous, mode, wanted] : rows) {
         fs::permissions(m_dir.path(), fs::perms::all);
         fs::remove(m_dir.file());
         ino_t inode = 0;
-        if (r.previous) {
-            WriteWholeFile(m_dir.file(), r.previous);
-            fs::permissions(m_dir.file(), fs::perms(r.mode));
+        if (previous) {
+            WriteWholeFile(m_dir.file(), previous);
+            fs::permissions(m_dir.file(), fs::perms(mode));
             OwnedByChild(m_dir.file());
             inode = StatOf(m_dir.file()).st_ino;
         }
@@ -364,14 +357,14 @@ TEST_F(SafeSave, InADirectoryThatRefusesANewFileAWritableFileIsWrittenInPlace) {
         const std::string outcome = AsUnprivilegedUser([&] { return SaveOutcome(m_save, m_dir.file().string(), Saved); });
         fs::permissions(m_dir.path(), fs::perms::all);
         if (outcome == NoUnprivilegedUser) GTEST_SKIP() << "no unprivileged user to run the save as";
-        const std::string expected = std::string(r.outcome) == "saved"
+        const std::string expected = std::string(wanted) == "saved"
                                          ? "saved"
-                                         : "Cannot create file \"" + m_dir.file().string() + "\". " + r.outcome;
-        EXPECT_EQ(outcome, expected) << r.guards;
-        if (!r.previous) continue;
-        EXPECT_EQ(ReadWholeFile(m_dir.file()), outcome == "saved" ? Saved : r.previous) << r.guards;
-        EXPECT_EQ(StatOf(m_dir.file()).st_ino, inode) << r.guards;
-        EXPECT_EQ(ModeOf(m_dir.file()), r.mode) << r.guards;
+                                         : "Cannot create file \"" + m_dir.file().string() + "\". " + wanted;
+        EXPECT_EQ(outcome, expected) << guards;
+        if (!previous) continue;
+        EXPECT_EQ(ReadWholeFile(m_dir.file()), outcome == "saved" ? Saved : previous) << guards;
+        EXPECT_EQ(StatOf(m_dir.file()).st_ino, inode) << guards;
+        EXPECT_EQ(ModeOf(m_dir.file()), mode) << guards;
     }
 }
 
@@ -406,18 +399,15 @@ TEST_F(SafeSave, WithoutFallocateAFileWrittenInPlaceStillGrows) {
 
 TEST_F(SafeSave, AReplacedFileKeepsItsOwnerAndGroup) {
     if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
-    const struct {
-        uid_t uid;
-        gid_t gid;
-    } rows[] = {{Nobody, Nobody}, {Nobody, 0}, {0, Nobody}};
-    for (const auto& r : rows) {
+    const TTable<uid_t, gid_t> rows = {{Nobody, Nobody}, {Nobody, 0}, {0, Nobody}};
+    for (const auto& [uid, gid] : rows) {
         WriteWholeFile(m_dir.file(), "previous\r\n");
         fs::permissions(m_dir.file(), fs::perms(0640));
-        ASSERT_EQ(chown(m_dir.file().c_str(), r.uid, r.gid), 0);
+        ASSERT_EQ(chown(m_dir.file().c_str(), uid, gid), 0);
         m_save.Save(m_dir.file().string(), Saved);
         const struct stat st = StatOf(m_dir.file());
-        EXPECT_EQ(st.st_uid, r.uid);
-        EXPECT_EQ(st.st_gid, r.gid);
+        EXPECT_EQ(st.st_uid, uid);
+        EXPECT_EQ(st.st_gid, gid);
         EXPECT_EQ(st.st_mode & 07777, 0640u);
         EXPECT_EQ(ReadWholeFile(m_dir.file()), Saved);
     }
@@ -465,11 +455,7 @@ TEST(SameFileTarget, FollowsLinksAndNamesAlike) {
     fs::create_symlink("a.txt", d / "to-a");
     fs::create_symlink("new.txt", d / "to-new");
     fs::create_directory(d / "sub");
-    const struct {
-        const char* a;
-        const char* b;
-        bool same;
-    } rows[] = {
+    const TTable<const char*, const char*, bool> rows = {
         {"a.txt", "a.txt", true},
         {"a.txt", "b.txt", false},
         {"a.txt", "hard.txt", true},
@@ -479,8 +465,8 @@ TEST(SameFileTarget, FollowsLinksAndNamesAlike) {
         {"new.txt", "other.txt", false},
         {"new.txt", "a.txt", false},
     };
-    for (const auto& r : rows)
-        EXPECT_EQ(SameFileTarget((d / r.a).string(), (d / r.b).string()), r.same) << r.a << " and " << r.b;
+    for (const auto& [a, b, same] : rows)
+        EXPECT_EQ(SameFileTarget((d / a).string(), (d / b).string()), same) << a << " and " << b;
 }
 
 TEST(SystemErrorText, IsTheSystemsDescriptionTrimmed) {
@@ -490,13 +476,9 @@ TEST(SystemErrorText, IsTheSystemsDescriptionTrimmed) {
 }
 
 TEST(SystemErrorText, TrimsTrailingBlanksBreaksAndFullStops) {
-    struct Row {
-        const char* text;
-        const char* expected;
-    };
     // The C library's strerror texts here carry no such tail, so the rule is
     // checked on its own.
-    const Row rows[] = {
+    const TTable<const char*, const char*> rows = {
         {"Permission denied.", "Permission denied"},
         {"Access is denied.\r\n", "Access is denied"},
         {"The disk is full. \r\n", "The disk is full"},
@@ -508,5 +490,6 @@ TEST(SystemErrorText, TrimsTrailingBlanksBreaksAndFullStops) {
         {". \r\n", ""},
         {"", ""},
     };
-    for (const Row& r : rows) EXPECT_EQ(TrimTrailingBlanksAndStops(r.text), r.expected) << "from \"" << r.text << "\"";
+    for (const auto& [text, expected] : rows)
+        EXPECT_EQ(TrimTrailingBlanksAndStops(text), expected) << "from \"" << text << "\"";
 }

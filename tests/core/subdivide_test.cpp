@@ -21,6 +21,7 @@
 #include "polygon_state.h"
 #include "startup_curve.h"
 #include "subdivide_pass.h"
+#include "table.h"
 
 using namespace lumask;
 
@@ -51,13 +52,7 @@ std::string Show(const Points& pts) {
 }  // namespace
 
 TEST_F(Subdivision, KnownResults) {
-    struct Row {
-        const char* name;
-        Points corners;
-        int32_t passes;
-        Points expected;
-    };
-    const Row rows[] = {
+    const TTable<const char*, Points, int32_t, Points> rows = {
         {"frame, 1 pass", FramePolygon, 1,
          {{200, 150}, {400, 150}, {500, 225}, {500, 375}, {400, 450}, {200, 450}, {100, 375}, {100, 225}}},
         {"frame, 2 passes: 262 where exact quarter points give 263", FramePolygon, 2,
@@ -87,7 +82,8 @@ TEST_F(Subdivision, KnownResults) {
         {"pass count 0 gives the polygon itself", FramePolygon, 0, FramePolygon},
         {"negative pass count gives the polygon itself", FramePolygon, -9, FramePolygon},
     };
-    for (const Row& r : rows) EXPECT_EQ(Show(Run(r.corners, r.passes)), Show(r.expected)) << r.name;
+    for (const auto& [name, corners, passes, expected] : rows)
+        EXPECT_EQ(Show(Run(corners, passes)), Show(expected)) << name;
 }
 
 namespace {
@@ -175,13 +171,7 @@ TEST_F(Subdivision, PassCountBelowOneDoesNotShowStaleResults) {
 }
 
 TEST_F(Subdivision, CountsDoubleUntilTheBuffersAreFull) {
-    struct Row {
-        int32_t corners;
-        int32_t passes;
-        int32_t expected;
-        const char* guards;
-    };
-    const Row rows[] = {
+    const TTable<int32_t, int32_t, int32_t, const char*> rows = {
         {64, 10, 65536, "the largest 10-pass polygon fills the buffers exactly"},
         {4, 14, 65536, "4 corners fit 14 passes"},
         {4, 15, 65536, "a 15th pass does not fit: stops after 14"},
@@ -197,18 +187,18 @@ TEST_F(Subdivision, CountsDoubleUntilTheBuffersAreFull) {
     const TPoint* corners = Corners.data();
     const TPointF* work = WorkPts.data();
     const TPointF* next = NextPts.data();
-    for (const Row& r : rows) {
+    for (const auto& [count, passes, expected, guards] : rows) {
         Points polygon;
-        for (int32_t i = 0; i < r.corners; ++i) polygon.push_back({(i % 64) * 10, (i / 64) * 10});
+        for (int32_t i = 0; i < count; ++i) polygon.push_back({(i % 64) * 10, (i / 64) * 10});
         SetCorners(polygon);
         WorkCount = CornerCount;
-        Subdivide(r.passes);
-        EXPECT_EQ(WorkCount, r.expected) << r.corners << " x " << r.passes << ": " << r.guards;
-        EXPECT_EQ(Corners.data(), corners) << r.guards;
-        EXPECT_EQ(WorkPts.data(), work) << r.guards;
-        EXPECT_EQ(NextPts.data(), next) << r.guards;
-        EXPECT_EQ(WorkPts.size(), size_t(PointCapacity)) << r.guards;
-        EXPECT_EQ(NextPts.size(), size_t(PointCapacity)) << r.guards;
+        Subdivide(passes);
+        EXPECT_EQ(WorkCount, expected) << count << " x " << passes << ": " << guards;
+        EXPECT_EQ(Corners.data(), corners) << guards;
+        EXPECT_EQ(WorkPts.data(), work) << guards;
+        EXPECT_EQ(NextPts.data(), next) << guards;
+        EXPECT_EQ(WorkPts.size(), size_t(PointCapacity)) << guards;
+        EXPECT_EQ(NextPts.size(), size_t(PointCapacity)) << guards;
     }
 }
 
@@ -379,12 +369,7 @@ TEST_F(SubdivisionPaths, AgreeOnTheBenchmarkPolygons) {
 }
 
 TEST_F(SubdivisionPaths, RaiseTheSameErrorAfterTheSameOutput) {
-    struct Row {
-        std::vector<TPoint> corners;
-        int32_t passes;
-        const char* guards;
-    };
-    const Row rows[] = {
+    const TTable<std::vector<TPoint>, int32_t, const char*> rows = {
         {{{INT32_MAX, 0}, {INT32_MAX, 0}, {0, 0}, {10, 10}, {20, 20}, {30, 30}}, 1,
          "midpoint sum overflows at the first edge"},
         {{{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}, {INT32_MAX, 5}, {INT32_MAX, 6}, {50, 0}}, 1,
@@ -400,7 +385,7 @@ TEST_F(SubdivisionPaths, RaiseTheSameErrorAfterTheSameOutput) {
         {{{0, -1073741804}, {0, -1073741830}}, 3, "the mirror below -2^30 fits"},
         {{{0, 1073741823}, {0, 1073741823}, {0, 1073741824}, {0, 1073741824}}, 1, "2^30 - 1 and 2^30 exactly"},
     };
-    for (const Row& r : rows) EXPECT_TRUE(PathsAgree(r.corners, r.passes)) << r.guards;
+    for (const auto& [corners, passes, guards] : rows) EXPECT_TRUE(PathsAgree(corners, passes)) << guards;
 }
 
 
@@ -508,25 +493,20 @@ TEST_F(SubdivisionPaths, AnyRunOfEdgesAgrees) {
 
 TEST_F(SubdivisionPaths, OnePassRefusesSumsThatMayOverflow) {
     const double below = 0x1p30 - 0.5, justBelow = std::nextafter(0x1p30, 0.0);
-    struct Row {
-        std::vector<TPointF> work;
-        const char* guards;
-    };
     // Neighbours a few units apart, as a pass leaves them, so that the
     // vectorised pass takes the pair rather than handing it on for other
     // reasons.
     const double far = below - 6, inside = std::nextafter(below, 0.0);
-    const Row rows[] = {
+    const TTable<std::vector<TPointF>, const char*, const char*> rows = {
         {{{0, below}, {0, justBelow}, {0, far}, {0, far}, {0, far}, {0, far}},
-         "2^30 - 1/2 and just below 2^30 round to 2^30: the first sum is 2^31"},
+         "Integer overflow", "2^30 - 1/2 and just below 2^30 round to 2^30: the first sum is 2^31"},
         {{{far, 0}, {far, 0}, {justBelow, 0}, {below, 0}, {far, 0}, {far, 0}, {far, 0}, {far, 0}},
-         "the same in x, in the second pair: the first pair's entries are written"},
-        {{{0, inside}, {0, inside}, {0, far}, {0, far}}, "just below the bound: no error"},
-        {{{0, -below}, {0, -justBelow}, {0, -far}, {0, -far}}, "the mirror rounds toward zero: no error"},
+         "Integer overflow", "the same in x, in the second pair: the first pair's entries are written"},
+        {{{0, inside}, {0, inside}, {0, far}, {0, far}}, "none", "just below the bound: no error"},
+        {{{0, -below}, {0, -justBelow}, {0, -far}, {0, -far}}, "none", "the mirror rounds toward zero: no error"},
     };
-    const char* errors[] = {"Integer overflow", "Integer overflow", "none", "none"};
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_TRUE(PassesAgree(rows[i].work)) << rows[i].guards;
-        EXPECT_EQ(RunOnePass(true, rows[i].work).error, errors[i]) << rows[i].guards;
+    for (const auto& [work, error, guards] : rows) {
+        EXPECT_TRUE(PassesAgree(work)) << guards;
+        EXPECT_EQ(RunOnePass(true, work).error, error) << guards;
     }
 }
