@@ -249,6 +249,7 @@ TEST_F(WindowTable, WindowSettings) {
     // in every control.
     EXPECT_EQ(form->font().family(), "MS Sans Serif") << Cell("frmMain", "Font");
     EXPECT_EQ(QFontInfo(form->font()).family(), "DejaVu Sans") << Cell("frmMain", "Font") << ": the stand-in";
+    EXPECT_EQ(QFontInfo(form->font()).pointSize(), 8) << Cell("frmMain", "Font");
     for (const ControlRow& row : Controls)
         if (QWidget* w = Control(row.name)) {
             const QFontInfo shown(w->font());
@@ -329,20 +330,30 @@ TEST_P(ControlTable, EveryColumnAndSetting) {
         EXPECT_EQ(form->childAt(w->geometry().center()), nullptr) << Cell(row.name, "Visible");
     }
 
-    // Tab order: Tab reaches the next tab stop that a user can focus; the
-    // others are never focused, not even by a click.
+    // Tab order: Tab from the stop before reaches it, and Tab from it the
+    // stop after (the ring closes from the last to the first); the others
+    // are never focused, not even by a click.
     if (row.tabOrder >= 0) {
-        const ControlRow* next = nullptr;
+        const ControlRow* before = nullptr;
+        const ControlRow* after = nullptr;
         const ControlRow* first = nullptr;
+        const ControlRow* last = nullptr;
         for (const ControlRow& r : Controls) {
             if (r.tabOrder < 0 || !r.visible) continue;
             if (!first || r.tabOrder < first->tabOrder) first = &r;
-            if (r.tabOrder > row.tabOrder && (!next || r.tabOrder < next->tabOrder)) next = &r;
+            if (!last || r.tabOrder > last->tabOrder) last = &r;
+            if (r.tabOrder < row.tabOrder && (!before || r.tabOrder > before->tabOrder)) before = &r;
+            if (r.tabOrder > row.tabOrder && (!after || r.tabOrder < after->tabOrder)) after = &r;
         }
+        before = before ? before : last;
+        after = after ? after : first;
+        Focus(before->name);
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(Focused(), row.name) << Cell(row.name, "Tab order") << ": Tab from " << before->name << " reaches it";
         Focus(row.name);
         EXPECT_EQ(Focused(), row.name) << Cell(row.name, "Tab order") << ": takes the focus";
         Key(Qt::Key_Tab);
-        EXPECT_EQ(Focused(), (next ? next : first)->name) << Cell(row.name, "Tab order") << ": Tab reaches next";
+        EXPECT_EQ(Focused(), after->name) << Cell(row.name, "Tab order") << ": Tab reaches " << after->name;
     } else {
         Focus("cmdLumask");
         EXPECT_EQ(w->focusPolicy(), Qt::NoFocus) << Cell(row.name, "Tab order");
