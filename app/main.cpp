@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
 
     const lumask::TOptions options = lumask::HandleOptions(argc, argv);
     if (options.exitCode) return *options.exitCode;
-    // Either fast path off, for a user or a measurement comparing the two.
+    // The incremental refresh or the vectorised subdivision off, for a user
+    // or a measurement comparing either with its other path.
     lumask::ApplyPathSwitches();
 
     if (DisplayMissing(argc, argv)) {

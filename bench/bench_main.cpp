@@ -290,8 +290,8 @@ void PrepareForm(benchmark::State& state) {
     QCoreApplication::processEvents();
 }
 
-// The whole composition, as the rule reads: the repaint from the kept
-// result is off, so that every iteration composes the scene afresh.
+// The full composition: the incremental refresh is off, so that every
+// iteration composes the scene afresh.
 void BM_Paint(benchmark::State& state) {
     TfrmMain& form = Form();
     SetIncrementalRefresh(false);
@@ -314,7 +314,8 @@ void BM_Paint(benchmark::State& state) {
 // cell per iteration round a square four cells a side (back where it began
 // every 16 moves), and the window's composition of the scene, which runs
 // the refresh (subdivision, text, the file through the real save). With
-// `kept`, from the kept result; without, the full computation each time.
+// `incremental`, through the incremental refresh; without, the full
+// refresh each time.
 // Corner 0 one grid cell on round the square, at the given step.
 void DragCornerZero(uint32_t step) {
     const TPoint moves[4] = {{GridStep, 0}, {0, GridStep}, {-GridStep, 0}, {0, -GridStep}};
@@ -322,9 +323,9 @@ void DragCornerZero(uint32_t step) {
     Corners[0] = {Corners[0].X + d.X, Corners[0].Y + d.Y};
 }
 
-void DragRepaint(benchmark::State& state, bool kept) {
+void DragRepaint(benchmark::State& state, bool incremental) {
     TfrmMain& form = Form();
-    SetIncrementalRefresh(kept);
+    SetIncrementalRefresh(incremental);
     PrepareForm(state);
     form.ComposeScene();  // the first of this size keeps its result
     const TPoint start = Corners[0];

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The result refresh kept between repaints, so that the next one computes
-// only what a change of the corners reaches: each pass's points, the
+// The incremental refresh: the full refresh's work held between repaints,
+// so that the next one computes only what a change of the corners reaches: each pass's points, the
 // rounded result, its text with the line starts, and boxes round runs of
 // corners and of curve points, which tell what the window must draw again.
 //
@@ -8,11 +8,11 @@
 // the two points of every changed edge and one edge more on either side,
 // so a change that starts as w corners covers 2w + 2 points after a pass,
 // wrapping round at the ends. Only those edges are cut again, with the
-// arithmetic of the full computation, and only their lines are formatted.
+// arithmetic of the full refresh, and only their lines are formatted.
 //
 // It takes only tame corners, which can raise no error anywhere in a
 // repaint (IsTame, curvepoint.h): then no order of the steps can show, and
-// the full computation is left to raise every error exactly where it does.
+// the full refresh is left to raise every error exactly where it does.
 // Anything else (fewer than two corners, other corners, another pass
 // count, a corner beyond the limit) makes it start again or decline.
 #pragma once
@@ -29,9 +29,9 @@ namespace lumask {
 
 class TResultList;
 
-// Whether the window's repaints use the kept result (on by default). Off,
-// every refresh and composition is the full computation; the tests run
-// both ways and compare the two.
+// Whether the window's repaints use the incremental refresh (on by
+// default). Off, every refresh and composition is the full one; the tests
+// run both ways and compare the two.
 void SetIncrementalRefresh(bool enabled);
 bool IncrementalRefreshInUse();
 
@@ -75,7 +75,7 @@ private:
 class TIncrementalRefresh {
 public:
     enum class TOutcome {
-        Declined,  // nothing changed: the full computation must run
+        Declined,  // nothing changed: the full refresh must run
         Rebuilt,   // everything computed afresh
         Updated,   // only what changed computed again
     };

@@ -21,8 +21,8 @@ namespace lumask {
 void Subdivide(int32_t passes);
 
 // Whether the passes may take the vectorised path where the processor has
-// AVX2 and FMA (on by default), and the kept result's rounding its own
-// (roundrun.h). Both paths give the same doubles and raise the same errors
+// AVX2 and FMA (on by default), and the incremental refresh's rounding its
+// own (roundrun.h). Both paths give the same doubles and raise the same errors
 // after the same output; switching it off lets the tests run the plain
 // path alone, or compare the two.
 void SetVectorisedSubdivision(bool enabled);

@@ -213,7 +213,7 @@ LUMASK_AVX2_INLINE void StorePair(TPointF* next, int32_t k, V a, V b) {
 }
 
 // Finishes the pair of edges k and k + 1 whose first half is m, u, ok: the
-// fast result, or both edges through CutEdge (step 6).
+// vectorised result, or both edges through CutEdge (step 6).
 LUMASK_AVX2_INLINE void FinishPair(const TPointF* work, TPointF* next, int32_t n, int32_t k, V m, V u, V ok) {
     V a, b;
     SecondHalf(m, u, ok, a, b);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The two switches that turn the fast paths off, read from the environment
-// by the program at start and by the test suites, so that either path can
-// be run, measured and compared on its own: LUMASK_FULL_REFRESH makes every
+// The two switches that turn the incremental refresh and the vectorised
+// subdivision off, read from the environment by the program at start and
+// by the test suites, so that either path can be run, measured and
+// compared on its own: LUMASK_FULL_REFRESH makes every
 // repaint the full refresh (no incremental one), LUMASK_PLAIN_SUBDIVISION
 // the subdivision plain (no vectorised pass). Set to anything but empty or
 // 0, a switch is on.

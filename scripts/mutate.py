@@ -17,8 +17,8 @@ comments, strings and preprocessor lines are left as they are. From all the
 candidates it plants a sample of --count (150 by default), drawn with --seed
 and weighted towards the files where a fault matters most (the save, the
 subdivision, the checked arithmetic, picking, the mouse rules, the
-placement, the command's parsing, the kept result). The same tree and seed
-give the same sample; a later tree gives its own.
+placement, the command's parsing, the incremental refresh). The same tree
+and seed give the same sample; a later tree gives its own.
 
 Each of --jobs workers (2 by default) copies the tree into --workdir, builds
 it once with the tests, and then per change: edits the file, rebuilds, runs
@@ -59,8 +59,9 @@ FOCUS = {
 # The suites that run the code of a file, by the program a test runs; the
 # longest prefix of the file's path that is listed decides. The core is
 # linked into every suite, and each of its own tests runs three times (as
-# it is, with the plain subdivision, with the full refresh), so that a
-# fast path and the path it stands in for are each seen. The window's
+# it is, with the plain subdivision, with the full refresh), so that the
+# vectorised subdivision and the incremental refresh, and the paths they
+# stand in for, are each seen. The window's
 # placement on an X server and the start-up's display check run only in
 # the real program, under Xvfb.
 OFFSCREEN = {"core_tests", "widget_tests", "window_tests", "robust_tests", "program_tests", "placement_tests",

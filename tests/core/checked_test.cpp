@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The checked arithmetic and indexing, and the coordinate rounding: its
-// rule on known values, and its fast double form against the plain sum in
-// x87 extended precision on millions of values.
+// rule on known values, and its form in doubles against the sum in x87
+// extended precision on millions of values.
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -61,7 +61,7 @@ int64_t Outcome(int32_t (*round)(double), double v) {
     }
 }
 
-int32_t FastRound(double v) { return RoundCoord(v); }
+int32_t RoundInDoubles(double v) { return RoundCoord(v); }
 
 // Checks RoundCoord against the reference on v and its neighbours within
 // `steps` units in the last place; returns the number of mismatches
@@ -75,7 +75,7 @@ int CompareAround(double v, int steps, int& reported) {
     }
     for (double x = lo;; x = std::nextafter(x, INFINITY)) {
         const int64_t want = Outcome(ReferenceRound, x);
-        const int64_t got = Outcome(FastRound, x);
+        const int64_t got = Outcome(RoundInDoubles, x);
         if (want != got) {
             ++bad;
             if (reported++ < 5) ADD_FAILURE() << "RoundCoord(" << Hex(x) << ") = " << got << ", reference " << want;
@@ -128,7 +128,7 @@ TEST(CoordinateRounding, AgreesWithTheExtendedSumOnSpecialValues) {
                                -0x1p63,
                                0x1p52 + 1,
                                -0x1p52 - 1};
-    for (double v : specials) EXPECT_EQ(Outcome(FastRound, v), Outcome(ReferenceRound, v)) << Hex(v);
+    for (double v : specials) EXPECT_EQ(Outcome(RoundInDoubles, v), Outcome(ReferenceRound, v)) << Hex(v);
 }
 
 TEST(CoordinateRounding, AgreesWithTheExtendedSumOnMillionsOfRandomValues) {
@@ -154,7 +154,7 @@ TEST(CoordinateRounding, AgreesWithTheExtendedSumOnMillionsOfRandomValues) {
                 break;
         }
         const int64_t want = Outcome(ReferenceRound, v);
-        const int64_t got = Outcome(FastRound, v);
+        const int64_t got = Outcome(RoundInDoubles, v);
         if (want != got) {
             ++bad;
             if (reported++ < 5) ADD_FAILURE() << "RoundCoord(" << Hex(v) << ") = " << got << ", reference " << want;

@@ -90,7 +90,7 @@ namespace {
 
 // One pass evaluated from the cut's rule alone, apart from the code under
 // test: the constants written out here, every step in long double, a double
-// wherever the rule stores a value. For coordinates well inside the 32-bit
+// wherever the cut's rule stores a value. For coordinates well inside the 32-bit
 // range, where the rounding needs no range test.
 std::vector<TPointF> CutByTheRule(const std::vector<TPointF>& work) {
     constexpr long double edgeDivisor = 2.82843L;
@@ -141,7 +141,7 @@ TEST_F(Subdivision, EveryDoubleIsTheRulesOwn) {
             for (size_t i = 0; i < expected.size(); ++i)
                 ASSERT_TRUE(SameBits(NextPts[i], expected[i]))
                     << Show(corners) << passes << " passes, point " << i << ": (" << Hex(NextPts[i].X) << ", "
-                    << Hex(NextPts[i].Y) << "), the rule gives (" << Hex(expected[i].X) << ", " << Hex(expected[i].Y)
+                    << Hex(NextPts[i].Y) << "), the cut's rule gives (" << Hex(expected[i].X) << ", " << Hex(expected[i].Y)
                     << ")";
         }
     }
@@ -335,7 +335,7 @@ TEST_F(SubdivisionPaths, AgreeBitForBitOnManyPolygons) {
     // Every shape at every pass count that fits, millions of edges in all;
     // each run is compared whole, leftovers of earlier runs in the buffers
     // included. About one coordinate in a thousand takes the exact fallback
-    // of the fast path, so thousands of those are compared too, and the
+    // of the vectorised path, so thousands of those are compared too, and the
     // shapes near +-2^30 and +-2^31 end many runs with an error part way
     // through a pass.
     std::mt19937_64 rng(77);

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The real program with either fast path switched off gives what it gives
-# by default: on an Xvfb of its own, the same edits (a new polygon, a
-# change of the passes, a corner dragged in small steps, the check boxes
-# flipped and back) once by default, once with LUMASK_FULL_REFRESH=1, once
-# with LUMASK_PLAIN_SUBDIVISION=1 and once with both; each run's points
+# The real program with the incremental refresh or the vectorised
+# subdivision switched off gives what it gives by default: on an Xvfb of
+# its own, the same edits (a new polygon, a change of the passes, a corner
+# dragged in small steps, the check boxes flipped and back) once by
+# default, once with LUMASK_FULL_REFRESH=1, once with
+# LUMASK_PLAIN_SUBDIVISION=1 and once with both; each run's points
 # file and the window's picture, as the X server holds it, must equal the
 # default run's.
 #

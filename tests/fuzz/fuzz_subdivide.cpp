@@ -70,7 +70,7 @@ struct Fixture {
     const TPointF* next = nullptr;
     // The buffers' entries a run may write, before it and after the
     // vectorised run, for the comparison with the plain one.
-    std::vector<TPointF> workBefore, nextBefore, workFast, nextFast;
+    std::vector<TPointF> workBefore, nextBefore, workVectorised, nextVectorised;
 
     Fixture() {
         if (SwitchOn("LUMASK_PLAIN_SUBDIVISION")) SetVectorisedSubdivision(false);
@@ -120,10 +120,10 @@ std::string SubdivideOnBothPaths(Fixture& f, int32_t n, int32_t passes) {
     const size_t span = size_t(ExpectedCount(n, passes));
     Save(WorkPts, span, f.workBefore);
     Save(NextPts, span, f.nextBefore);
-    const std::string fast = Outcome(subdivide, n, passes);
-    const int32_t fastCount = WorkCount;
-    Save(WorkPts, span, f.workFast);
-    Save(NextPts, span, f.nextFast);
+    const std::string vectorised = Outcome(subdivide, n, passes);
+    const int32_t vectorisedCount = WorkCount;
+    Save(WorkPts, span, f.workVectorised);
+    Save(NextPts, span, f.nextVectorised);
 
     Restore(f.workBefore, WorkPts);
     Restore(f.nextBefore, NextPts);
@@ -131,9 +131,9 @@ std::string SubdivideOnBothPaths(Fixture& f, int32_t n, int32_t passes) {
     SetVectorisedSubdivision(false);
     const std::string plain = Outcome(subdivide, n, passes);
     SetVectorisedSubdivision(true);
-    if (fast != plain) Fail("the vectorised and the plain path raise different errors", n, passes);
-    if (WorkCount != fastCount) Fail("the vectorised and the plain path leave different counts", n, passes);
-    if (!Same(WorkPts, f.workFast) || !Same(NextPts, f.nextFast))
+    if (vectorised != plain) Fail("the vectorised and the plain path raise different errors", n, passes);
+    if (WorkCount != vectorisedCount) Fail("the vectorised and the plain path leave different counts", n, passes);
+    if (!Same(WorkPts, f.workVectorised) || !Same(NextPts, f.nextVectorised))
         Fail("the vectorised and the plain path leave different points", n, passes);
     return plain;
 }

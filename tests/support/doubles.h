@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Doubles shown and compared exactly, for the tests that hold a fast path to
-// the bits of the plain one.
+// Doubles shown and compared exactly, for the tests that hold a vectorised
+// path to the bits of the plain one.
 #pragma once
 
 #include <cstdio>

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The repaint from the kept result against the full computation: a window
-// driven through random edits repaints from what it kept, and after every
-// step a second window composes the same state the whole way (the switch
-// off); the points file's bytes, the list and every pixel of the scene
+// The incremental refresh's repaint against the full refresh: a window
+// driven through random edits repaints incrementally, and after every step
+// a second window composes the same state in full (the switch off); the points file's bytes, the list and every pixel of the scene
 // must agree, and so must the errors.
 #include <QCheckBox>
 #include <QPushButton>
@@ -28,7 +27,7 @@ class Incremental : public WindowTest {
 public:
     void SetUp() override {
         WindowTest::SetUp();
-        if (!IncrementalRefreshInUse()) GTEST_SKIP() << "the kept result is off for this run";
+        if (!IncrementalRefreshInUse()) GTEST_SKIP() << "the incremental refresh is off for this run";
         m_reference = std::make_unique<TfrmMain>();
         m_reference->PointsFile = {PointsFilePath(m_referenceDir.path().string())};
         m_reference->show();
@@ -80,7 +79,7 @@ public:
         size_t i = 0;
         while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
         return ::testing::AssertionFailure() << what << " differs from byte " << i << " on (" << a.size() << " bytes, "
-                                             << b.size() << " in the whole computation's): \""
+                                             << b.size() << " in the full refresh's): \""
                                              << a.substr(i, 24) << "\" against \"" << b.substr(i, 24) << "\"";
     }
 
@@ -110,11 +109,11 @@ protected:
 
 }  // namespace
 
-TEST_F(Incremental, RandomEditsRepaintAsTheFullComputation) {
+TEST_F(Incremental, RandomEditsRepaintAsTheFullRefresh) {
     std::mt19937 rng(21);
     const auto any = [&](int lo, int hi) { return int32_t(lo + int(rng() % uint32_t(hi - lo + 1))); };
     const auto onGrid = [&] { return TPoint{any(-2, 62) * 10, any(-2, 58) * 10}; };
-    // Near the limits: the kept result's own bound and either side of it,
+    // Near the limits: the incremental refresh's own bound (TameLimit) and either side of it,
     // and where the scene's markers and the subdivision overflow.
     const auto extreme = [&] {
         const int32_t values[] = {TameLimit, TameLimit + 1, -TameLimit - 1, (1 << 30) - 10, INT32_MAX - 2,
@@ -219,7 +218,7 @@ TEST_F(Incremental, TheGuideLineIsRedrawnWhenOneEndMoves) {
         {{100, 150}, {200, 200}, "a guide from another corner"},
         {{500, 450}, {200, 200}, "only the start moves, within the area"},
         // Short lines, each a small change after a small one, drawn from
-        // what was kept: one end moved onto the other, either way.
+        // what the incremental refresh holds: one end moved onto the other, either way.
         {{200, 200}, {230, 220}, "a short guide"},
         {{200, 200}, {240, 220}, "its end a cell on"},
         {{240, 220}, {240, 220}, "its start moved onto its end"},
@@ -252,7 +251,7 @@ TEST_F(Incremental, DragsOnAPolygonAtTheCapacity) {
     }
 }
 
-// Corners of several blocks of the kept boxes (a row of them along the
+// Corners of several blocks of the incremental refresh's boxes (a row of them along the
 // top): a corner moved far from its block's first place must still be
 // found there when a later change, round corners of another block, clears
 // the pixels about its new place.
