@@ -37,7 +37,7 @@ namespace {
 
 // A batch is cut at this many polygons or output points, whichever comes
 // first: enough to make the hand-over's cost small, few enough that the
-// batches in flight (two a worker) hold a few hundred kilobytes.
+// batches in flight (one a worker and two more) hold a few hundred kilobytes.
 constexpr size_t BatchRecords = 512;
 constexpr int64_t BatchPoints = 8192;
 // Reads of this size: a file is read in few calls, a pipe as it comes.
@@ -258,7 +258,8 @@ public:
               TSvgPicture* picture)
         : m_o(options), m_smoother(options, names), m_out(out), m_picture(picture) {
         if (m_o.jobs > 1) {
-            m_slots.resize(size_t(m_o.jobs) * 2);
+            // One batch a worker, and two more waiting their turn.
+            m_slots.resize(size_t(m_o.jobs) + 2);
             for (int i = 0; i < m_o.jobs; ++i) m_workers.emplace_back([this] { Work(); });
         }
     }
