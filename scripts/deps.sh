@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages that are missing: those that building and
 # running the program need, and with --tests also those of the tests, the
-# fuzzing and the benchmarks. Without root, apt-get runs through sudo where
+# fuzzing and the benchmarks (--list prints the program's). Without root, apt-get runs through sudo where
 # sudo can run it (without a password, or asking for one on a terminal);
 # otherwise the script prints the command to run as root and exits 1.
 set -euo pipefail
@@ -28,7 +28,9 @@ packages=("${program_packages[@]}")
 case ${1:-} in
   "") ;;
   --tests) packages+=("${test_packages[@]}") ;;
-  *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+  # The program's packages, for a message that names them.
+  --list) echo "${program_packages[*]}"; exit 0 ;;
+  *) echo "usage: $0 [--tests | --list]" >&2; exit 2 ;;
 esac
 
 missing=()

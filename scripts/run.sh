@@ -18,13 +18,16 @@ display_missing() {
   [[ ! -S $socket ]] && ! awk -v s="@$socket" '$NF == s { found = 1 } END { exit !found }' /proc/net/unix
 }
 if display_missing; then
-  echo "run.sh: no display to show the window on (DISPLAY is \"${DISPLAY:-}\");" \
-       "run it in a desktop session, or build without starting: cmake -S . -B build && cmake --build build" >&2
+  {
+    echo "run.sh: no display to show the window on (DISPLAY is \"${DISPLAY:-}\"); run it in a desktop session."
+    echo "To build without a display: bash scripts/deps.sh (installs what is missing of: $("$BASH" scripts/deps.sh --list)),"
+    echo "then cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build --target lumask2"
+  } >&2
   exit 1
 fi
 
 bash scripts/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target lumask2
 echo "Starting build/app/lumask2; its points file is build/app/zzzLumask.txt, rewritten at every repaint."
 exec ./build/app/lumask2

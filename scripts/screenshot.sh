@@ -17,7 +17,7 @@ for tool in Xvfb xdotool openbox xprop import; do
   fi
 done
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target lumask2 lumask-smooth
 
 # The display tests' helpers: Xvfb on a free display, waiting, stopping.
