@@ -20,6 +20,7 @@ test_packages=(
   dpkg-dev debhelper lintian
   dbus at-spi2-core python3-pyatspi
   qt6ct
+  awesome wmaker i3-wm
   python3
   parallel
 )

@@ -31,8 +31,10 @@ xcb_connection_t* X11Connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+// With `existing`, XCB_ATOM_NONE where no client has made the atom yet.
+xcb_atom_t Atom(xcb_connection_t* c, const char* name, bool existing = false) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, existing, uint16_t(strlen(name)), name), nullptr);
     const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(r);
     return atom;
@@ -51,10 +53,43 @@ bool ReadCardinals(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb
     return ok;
 }
 
+// Above a scale factor of 1 the toolkit asks the window manager for client
+// sizes in steps of its own pixel rounded to device pixels (2 at 1.75 and at
+// 2, from a base of -2), so a frame whose extents add up to an odd number
+// leaves no client size that gives the outer size. The layout is fixed in
+// the toolkit's pixels and asks for no such steps: they become one device
+// pixel from a base of none.
+void DropSizeSteps(xcb_connection_t* c, xcb_window_t w) {
+    // WM_SIZE_HINTS: flags, x, y, width, height, the minimum, the maximum,
+    // the increment, two aspects, the base size and the gravity.
+    constexpr uint32_t count = 18, baseSize = 1 << 8, resizeIncrement = 1 << 6;
+    uint32_t hints[count];
+    if (!ReadCardinals(c, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, hints, count)) return;
+    if (!(hints[0] & resizeIncrement) || (hints[9] == 1 && hints[10] == 1)) return;
+    hints[0] |= baseSize;
+    hints[9] = hints[10] = 1;
+    hints[15] = hints[16] = 0;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, count,
+                        hints);
+}
+
 // An EWMH window manager announces itself by a check window on the root.
 bool WindowManagerRunning(xcb_connection_t* c) {
     uint32_t check = 0;
     return ReadCardinals(c, Root(c), Atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, &check, 1) && check != 0;
+}
+
+// Whether the window manager lists `atom` among the hints it supports.
+bool Supported(xcb_connection_t* c, xcb_atom_t atom) {
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, Root(c), Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096), nullptr);
+    bool listed = false;
+    if (r && r->format == 32 && r->type == XCB_ATOM_ATOM) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+        listed = std::find(atoms, atoms + r->value_len, atom) != atoms + r->value_len;
+    }
+    std::free(r);
+    return listed;
 }
 
 // A window's inside (border excluded) in root coordinates.
@@ -144,6 +179,9 @@ TWindowPlacement::TWindowPlacement(QWidget* window, QSize outerSize)
         else if (m_state == State::WaitingForConfigure)
             Finish();
     });
+    m_lateFrame.setSingleShot(true);
+    m_lateFrame.setInterval(SettleTimeoutMs);
+    connect(&m_lateFrame, &QTimer::timeout, this, &TWindowPlacement::StopFiltering);
 }
 
 TWindowPlacement::~TWindowPlacement() {
@@ -215,23 +253,29 @@ void TWindowPlacement::Exposed() {
     }
     m_xid = uint32_t(m_window->winId());
     m_extentsAtom = Atom(c, "_NET_FRAME_EXTENTS");
+    m_floatingAtom = Atom(c, "I3_FLOATING_WINDOW", true);
+    DropSizeSteps(c, m_xid);
     QCoreApplication::instance()->installNativeEventFilter(this);
     m_filtering = true;
-    if (ApplyFrameExtents()) return;
+    if (const std::optional<QMargins> frame = ManagerFrame()) return ApplyManagerFrame(*frame);
     // A window manager that publishes the extents only after mapping: wait
     // for them, and take the frame from the window tree if none come.
     if (WindowManagerRunning(c)) return m_settle.start();
     ApplyTreeFrame();
 }
 
-// Returns false while the window manager has published no extents.
-bool TWindowPlacement::ApplyFrameExtents() {
+// The frame's extents as the window manager publishes them; none until it
+// does.
+std::optional<QMargins> TWindowPlacement::ManagerFrame() const {
     xcb_connection_t* c = X11Connection();
     uint32_t e[4];  // left, right, top, bottom
-    if (!c || !ReadCardinals(c, m_xid, m_extentsAtom, XCB_ATOM_CARDINAL, e, 4)) return false;
+    if (!c || !ReadCardinals(c, m_xid, m_extentsAtom, XCB_ATOM_CARDINAL, e, 4)) return std::nullopt;
+    return QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));
+}
+
+void TWindowPlacement::ApplyManagerFrame(QMargins frame) {
     m_managerExtents = true;
-    Apply(QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3])));
-    return true;
+    Apply(frame);
 }
 
 // A window manager without extents (twm), or none at all.
@@ -252,18 +296,10 @@ void TWindowPlacement::Apply(QMargins frame) {
     if (m_fitWorkArea)
         outer = QRect(outer.x(), screen.workArea.top(), outer.width(),
                       std::min(outer.height(), screen.workArea.height()));
-    // At a scale factor of 2 or more the toolkit keeps the client's size a
-    // whole number of its own pixels (it asks the window manager for that
-    // size increment), so the outer size can only come within that step of
-    // the wanted one when the frame's extents are not multiples of it; it is
-    // rounded down, never beyond it.
-    m_step = std::max(1, int(std::floor(dpr + 1e-9)));
-    const auto fit = [this](int v) { return std::max(m_step, v / m_step * m_step); };
-    const QRect client = outer.marginsRemoved(frame);
-    m_wantedClient = QRect(client.topLeft(), QSize(fit(client.width()), fit(client.height())));
+    m_wantedClient = outer.marginsRemoved(frame);
     if (RootGeometry(c, m_xid) == m_wantedClient) return Finish();
 
-    if (m_managerExtents) {
+    if (m_managerExtents && Supported(c, Atom(c, "_NET_MOVERESIZE_WINDOW"))) {
         // North-west gravity: x and y place the frame's top left corner.
         xcb_client_message_event_t m{};
         m.response_type = XCB_CLIENT_MESSAGE;
@@ -272,8 +308,8 @@ void TWindowPlacement::Apply(QMargins frame) {
         m.type = Atom(c, "_NET_MOVERESIZE_WINDOW");
         const uint32_t gravityNorthWest = 1, allFour = 0xF << 8, fromApplication = 1 << 12;
         m.data.data32[0] = gravityNorthWest | allFour | fromApplication;
-        m.data.data32[1] = uint32_t(outer.x());
-        m.data.data32[2] = uint32_t(outer.y());
+        m.data.data32[1] = uint32_t(outer.x() + m_shift.x());
+        m.data.data32[2] = uint32_t(outer.y() + m_shift.y());
         m.data.data32[3] = uint32_t(m_wantedClient.width());
         m.data.data32[4] = uint32_t(m_wantedClient.height());
         xcb_send_event(c, 0, Root(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
@@ -281,7 +317,7 @@ void TWindowPlacement::Apply(QMargins frame) {
     } else {
         // The toolkit gives the window static gravity: a window manager
         // puts the client itself where it is asked to.
-        const uint32_t values[] = {uint32_t(m_wantedClient.x()), uint32_t(m_wantedClient.y()),
+        const uint32_t values[] = {uint32_t(m_wantedClient.x() + m_shift.x()), uint32_t(m_wantedClient.y() + m_shift.y()),
                                    uint32_t(m_wantedClient.width()), uint32_t(m_wantedClient.height())};
         xcb_configure_window(c, m_xid,
                              XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
@@ -293,10 +329,7 @@ void TWindowPlacement::Apply(QMargins frame) {
     m_settle.start();
 }
 
-bool TWindowPlacement::SizeWanted(QSize client) const {
-    return std::abs(client.width() - m_wantedClient.width()) < m_step &&
-           std::abs(client.height() - m_wantedClient.height()) < m_step;
-}
+bool TWindowPlacement::SizeWanted(QSize client) const { return client == m_wantedClient.size(); }
 
 // The window manager has applied the size. One that keeps the client inside
 // its work area (icewm) moves a window taller than that up, title bar and
@@ -309,6 +342,14 @@ void TWindowPlacement::Configured() {
         m_fitWorkArea = true;
         return Apply(m_frame);
     }
+    // One that misreads the window's gravity (Window Maker puts the client
+    // a pixel off the place asked for) is asked once more, by the error.
+    const QPoint error = client.topLeft() - m_wantedClient.topLeft();
+    if (!error.isNull() && !m_shifted) {
+        m_shifted = true;
+        m_shift = -error;
+        return Apply(m_frame);
+    }
     Finish();
 }
 
@@ -318,8 +359,10 @@ bool TWindowPlacement::nativeEventFilter(const QByteArray& eventType, void* mess
     switch (ev->response_type & 0x7F) {
         case XCB_PROPERTY_NOTIFY: {
             const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(ev);
-            if (m_state == State::WaitingForFrame && p->window == m_xid && p->atom == m_extentsAtom)
-                ApplyFrameExtents();
+            if (p->window == m_xid && p->atom == m_extentsAtom) FrameExtentsChanged();
+            if (m_state == State::Placed && p->window == m_xid && p->atom == m_floatingAtom &&
+                p->state == XCB_PROPERTY_NEW_VALUE)
+                QTimer::singleShot(0, this, [this] { Refit(); });
             break;
         }
         case XCB_CONFIGURE_NOTIFY: {
@@ -336,13 +379,49 @@ bool TWindowPlacement::nativeEventFilter(const QByteArray& eventType, void* mess
     return false;
 }
 
+// Extents that come after the first map, or that change while the size asked
+// for is on its way or just after it came: awesome first publishes none on
+// each side, then its title bar's. Later the user's doing (a maximised
+// window without borders) and left alone.
+void TWindowPlacement::FrameExtentsChanged() {
+    const bool open = m_state == State::WaitingForFrame ||
+                      (m_managerExtents && (m_state == State::WaitingForConfigure || m_lateFrame.isActive()));
+    if (!open) return;
+    const std::optional<QMargins> frame = ManagerFrame();
+    if (frame && (m_state == State::WaitingForFrame || *frame != m_frame)) ApplyManagerFrame(*frame);
+}
+
+// A tiling manager (i3) ignores the size asked for while it tiles the window,
+// and frames a window the user makes floating around the size it first had,
+// which is the outer size: the window is fitted to it once more, then.
+void TWindowPlacement::Refit() {
+    if (m_state != State::Placed || m_refitted) return;
+    m_refitted = true;
+    m_shifted = false;
+    m_shift = {};
+    if (const std::optional<QMargins> frame = ManagerFrame())
+        ApplyManagerFrame(*frame);
+    else
+        ApplyTreeFrame();
+}
+
 void TWindowPlacement::Finish() {
     if (m_state == State::Placed) return;
     m_settle.stop();
-    if (m_filtering) QCoreApplication::instance()->removeNativeEventFilter(this);
-    m_filtering = false;
     m_state = State::Placed;
+    if (m_managerExtents) m_lateFrame.start();
+    StopFiltering();
     emit WindowPlaced();
+}
+
+// Once placed, the X events are watched for as long as the extents may still
+// change, and under i3 until the one re-fit.
+void TWindowPlacement::StopFiltering() {
+    const bool watching =
+        m_state != State::Placed || m_lateFrame.isActive() || (m_floatingAtom != XCB_ATOM_NONE && !m_refitted);
+    if (!m_filtering || watching) return;
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+    m_filtering = false;
 }
 
 }  // namespace lumask

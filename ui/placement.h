@@ -8,19 +8,27 @@
 // place, and sized and placed again in the screen's own pixels once the
 // frame is known: from the extents an X window manager publishes
 // (_NET_FRAME_EXTENTS), or else from the window tree (the frame window the
-// manager reparented the window into), or none on a bare X server. On
-// Wayland the toolkit draws the frame itself and the compositor chooses the
-// place: only the size is set, from the toolkit's frame margins.
+// manager reparented the window into), or none on a bare X server; extents
+// that change just after (awesome publishes none at first) are applied too.
+// The size goes to the window manager as a move-and-resize message where it
+// takes one, else as a plain configure request; a place that comes out off
+// (Window Maker's reading of the gravity) is asked for once more. Under i3,
+// which tiles it, the window is fitted once more when the user makes it
+// floating. On Wayland the toolkit draws the frame itself and the
+// compositor chooses the place: only the size is set, from the toolkit's
+// frame margins.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
 #include <QMargins>
 #include <QObject>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QTimer>
 
 #include <cstdint>
+#include <optional>
 
 class QWidget;
 class QWindow;
@@ -69,12 +77,16 @@ private:
     enum class State { Hidden, WaitingForFrame, WaitingForConfigure, Placed };
 
     void Exposed();
-    bool ApplyFrameExtents();
+    std::optional<QMargins> ManagerFrame() const;
+    void ApplyManagerFrame(QMargins frame);
+    void FrameExtentsChanged();
     void ApplyTreeFrame();
     void Apply(QMargins frame);
     bool SizeWanted(QSize client) const;
     void Configured();
+    void Refit();
     void Finish();
+    void StopFiltering();
 
     QWidget* m_window;
     QSize m_outer;
@@ -82,12 +94,16 @@ private:
     bool m_filtering = false;  // installed as a native event filter
     uint32_t m_xid = 0;
     uint32_t m_extentsAtom = 0;
+    uint32_t m_floatingAtom = 0;  // set on the window while i3 floats it
+    bool m_refitted = false;      // fitted once more, after it was made floating
     bool m_managerExtents = false;  // the frame is what the window manager published
     QMargins m_frame;               // in device pixels
     bool m_fitWorkArea = false;     // the outer height is kept within the work area
     QRect m_wantedClient;           // in device pixels, while waiting for the configure
-    int m_step = 1;                 // the client's size increment in device pixels
+    QPoint m_shift;                 // added to the place asked for, once it came out off
+    bool m_shifted = false;
     QTimer m_settle;                // how long the window manager may take
+    QTimer m_lateFrame;             // how long after that the extents may still change
 };
 
 }  // namespace lumask

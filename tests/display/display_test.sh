@@ -17,6 +17,15 @@
 #           window
 #   icewm   under icewm on a 640 x 480 screen: icewm keeps a window inside
 #           its work area, so it would push the title bar off the screen
+#   icewm175 under icewm with QT_SCALE_FACTOR=1.75, the window taller than
+#           the work area again
+#   awesome, awesome2, wmaker, wmaker2
+#           under awesome and Window Maker at scale factors 1 and 2: neither
+#           takes a move-and-resize message, and Window Maker misreads the
+#           window's gravity by a pixel
+#   i3float, i3float2
+#           under i3, which tiles the window, then made floating
+#           (i3-msg floating enable), at scale factors 1 and 2
 #   twm     under twm, which publishes no frame extents
 #   twmcheck under twm announced as an EWMH manager (stub_wm, beside
 #           EXPECTED_POINTS): the extents the program then waits for never
@@ -40,7 +49,7 @@ set -u
 source "$(dirname -- "${BASH_SOURCE[0]}")/common.sh"
 
 if (($# < 3)); then
-    echo "usage: $0 bare|wm|scale2|dual15|dual|small|icewm|twm|twmcheck|shrink|norandr PROGRAM EXPECTED_POINTS [WORK_DIR]" >&2
+    echo "usage: $0 bare|wm|scale2|dual15|dual|small|icewm|icewm175|awesome|awesome2|wmaker|wmaker2|i3float|i3float2|twm|twmcheck|shrink|norandr PROGRAM EXPECTED_POINTS [WORK_DIR]" >&2
     exit 1
 fi
 mode=$1
@@ -56,18 +65,25 @@ case $mode in
     dual) wm=openbox scale=1 screen=2304x1024 monitors=2 ;;
     small) wm=openbox scale=1 screen=640x480 ;;
     icewm) wm=icewm scale=1 screen=640x480 ;;
+    icewm175) wm=icewm scale=1.75 ;;
+    awesome) wm=awesome scale=1 ;;
+    awesome2) wm=awesome scale=2 ;;
+    wmaker) wm=wmaker scale=1 ;;
+    wmaker2) wm=wmaker scale=2 ;;
+    i3float) wm=i3 scale=1 ;;
+    i3float2) wm=i3 scale=2 ;;
     twm | twmcheck) wm=twm scale=1 ;;
     shrink) wm= scale=1 ;;
     norandr) wm=openbox scale=1.5 xvfb_options=(-extension RANDR) ;;
     *) echo "unknown mode $mode" >&2; exit 1 ;;
 esac
 screen_w=${screen%x*} screen_h=${screen#*x}
-# The scale in tenths, and the step of the client's size: the toolkit keeps
-# it a whole number of its own pixels, which at 1.5 is no step at all.
-scale10=$(awk -v s="$scale" 'BEGIN {print int(s * 10 + 0.5)}')
-step=$((scale10 / 10))
+# The scale in hundredths, and in whole device pixels.
+scale100=$(awk -v s="$scale" 'BEGIN {print int(s * 100 + 0.5)}')
+step=$((scale100 / 100))
 
 need_tools Xvfb xdotool xwininfo xprop xev $wm
+[[ $wm == i3 ]] && need_tools i3-msg
 ((monitors)) && need_tools xrandr
 
 make_work_dir "$work"
@@ -126,9 +142,16 @@ else
 fi
 
 if [[ -n $wm ]]; then
+    # A home of its own, so that no configuration of the user's counts and
+    # the managers that write one on their first start (Window Maker) write
+    # it here; i3 with an empty configuration asks nothing at its start.
+    mkdir -p -- "$work/home"
+    wm_env=(env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config")
     case $wm in
-        openbox) "$wm" --sm-disable >"$work/wm.log" 2>&1 & ;;
-        *) "$wm" >"$work/wm.log" 2>&1 & ;;
+        openbox) "${wm_env[@]}" "$wm" --sm-disable >"$work/wm.log" 2>&1 & ;;
+        i3) : >"$work/i3.config"
+            "${wm_env[@]}" "$wm" -c "$work/i3.config" >"$work/wm.log" 2>&1 & ;;
+        *) "${wm_env[@]}" "$wm" >"$work/wm.log" 2>&1 & ;;
     esac
     wm_pid=$!
     # A window manager announces itself with a check window on the root,
@@ -271,13 +294,15 @@ wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Lumask2$' | head -
 [[ -n $wid ]] || fail "no visible window named Lumask2 within 60 s"
 # The first paint writes the start-up curve.
 wait_for_points start.txt "start-up curve"
+if [[ $wm == i3 ]]; then
+    # Tiled, the window takes the size i3 gives it; floating, the outer size.
+    i3-msg "[id=$wid] floating enable" >"$work/i3-msg.log" 2>&1 || fail "i3-msg: $(cat "$work/i3-msg.log")"
+fi
 
 # --- the window's outer size and place, in the screen's own pixels --------
 # Outer 596 x 575 (times the scale, rounded), centred on the primary
-# monitor, each offset raised to 0. The client area the window manager
-# leaves inside the frame is a whole number of the toolkit's pixels, so at
-# scale 2 the outer size comes within a pixel of it.
-device() { echo $((($1 * scale10 + 5) / 10)); }
+# monitor, each offset raised to 0: to the device pixel, whatever the frame.
+device() { echo $((($1 * scale100 + 50) / 100)); }
 outer_w=$(device 596) outer_h=$(device 575)
 read -r px py pw ph <<<"${primary[*]}"
 offset_x=$(((pw - outer_w) / 2)) offset_y=$(((ph - outer_h) / 2))
@@ -291,7 +316,7 @@ fi
 placed() {
     read -r cx cy cw ch < <(client_geometry "$wid")
     read -r el er et eb < <(frame_extents "$wid")
-    local want_cw=$(((outer_w - el - er) / step * step)) want_ch=$(((outer_h - et - eb) / step * step))
+    local want_cw=$((outer_w - el - er)) want_ch=$((outer_h - et - eb))
     [[ $((cx - el)) == "$want_x" && $((cy - et)) == "$want_y" && $cw == "$want_cw" && $ch == "$want_ch" ]]
 }
 if ! wait_until 10 placed; then
@@ -306,7 +331,7 @@ echo "ok: outer $((cw + el + er))x$((ch + et + eb)) at ($((cx - el)), $((cy - et
 # Pointer actions in client coordinates of the window, in its own pixels; at
 # a scale above 1 on the last device pixel of that pixel, where rounding in
 # place of flooring would land in the next one.
-dev() { echo $(((($1 + 1) * scale10 + 9) / 10 - 1)); }
+dev() { echo $(((($1 + 1) * scale100 + 99) / 100 - 1)); }
 move() { xdotool mousemove --sync $((cx + $(dev "$1"))) $((cy + $(dev "$2"))) || fail "mousemove $1 $2"; }
 click() { move "$2" "$3"; xdotool click "$1" || fail "click $1 at $2 $3"; }
 drag() {  # X0 Y0 X1 Y1 ...: hover at the first point, left button down, move through the rest
@@ -325,7 +350,7 @@ free_surface() { click 3 300 120; }  # between the controls and the drawing area
 
 # --- new-polygon mode: four corners off the grid --------------------------
 # At a scale above 1 each lies on the last pixel of its grid cell.
-if ((scale10 > 10)); then raw=(159 209 409 189 439 399 189 409); else raw=(152 203 407 188 433 391 187 402); fi
+if ((scale100 > 100)); then raw=(159 209 409 189 439 399 189 409); else raw=(152 203 407 188 433 391 187 402); fi
 snapped=()
 for v in "${raw[@]}"; do snapped+=("$(snap "$v")"); done
 expect polygon.txt "${snapped[@]}"
