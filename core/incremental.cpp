@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "curvepoint.h"
+#include "pointsplace.h"
 #include "polygon.h"
 #include "resultlist.h"
 #include "roundrun.h"
@@ -190,6 +191,12 @@ void TIncrementalRefresh::DrawCurve(TCanvas& canvas, bool vertexCircles) const {
             DrawCurvePoint(canvas, i, pts[i], pts[i > 0 ? i - 1 : 0], pts[i > 1 ? i - 2 : 0], vertexCircles);
     });
     DrawClosingLine(canvas, pts[m_count - 1], pts[0]);
+}
+
+void TIncrementalRefresh::DrawAndSave(TCanvas& canvas, TResultList& list, bool vertexCircles,
+                                      const TPointsFile& file) const {
+    DrawCurve(canvas, vertexCircles);
+    if (CornerCount >= 2) SavePointsFile(list, file);
 }
 
 }  // namespace lumask

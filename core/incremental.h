@@ -28,6 +28,7 @@
 namespace lumask {
 
 class TResultList;
+struct TPointsFile;
 
 // Whether the window's repaints use the incremental refresh (on by
 // default). Off, every refresh and composition is the full one; the tests
@@ -99,6 +100,10 @@ public:
     // The curve of the last update drawn as RefreshResult draws it, pen
     // state included: every circle and line that crosses the canvas's clip.
     void DrawCurve(TCanvas& canvas, bool vertexCircles) const;
+    // The refresh's last steps from the last update, as RefreshResult ends:
+    // the curve drawn (DrawCurve) and, with two corners or more, `list`
+    // saved to `file`. Throws what SavePointsFile throws.
+    void DrawAndSave(TCanvas& canvas, TResultList& list, bool vertexCircles, const TPointsFile& file) const;
 
     // Calls visit(first, last) for the runs of corners whose edges and
     // markers may cross `box`, in order.

@@ -25,28 +25,29 @@
 // scene changed and nothing else.
 //
 // The repaint state:
-//   state            | holds while                           | set by               | cleared by
-//   m_pending        | a requested change waits for its      | Request              | Sync composing it; a Present
-//                    | update                                |                      | that composes it
-//   m_showOnly       | the next paint only shows m_front     | ShowOnly; a Present  | Request, Invalidate(lost),
-//                    |                                       | that left part of    | every Present
-//                    |                                       | the change for later |
-//   m_composedAhead  | this update's paints only show        | Sync, before paints  | Sync, after them
-//   m_syncing        | the toolkit paints what an update     | Sync, before paints  | Sync, after them
-//                    | marked: Painted waits for all of them |                      |
-//   m_composing      | a composition runs (a failure's box   | Sync, Present        | the same, after it
-//                    | must wait until it is over)           |                      |
-//   m_incremental    | the scene's paint draws from the      | ComposeIncremental   | ComposeFull; a declined
-//                    | incremental refresh, clipped          |                      | incremental refresh
-//   m_backComplete   | m_back holds the last composition     | a composition that   | a swap; a new m_back;
-//                    | whole (from m_backInputs, m_backGuide)| keeps m_back         | a box redraw, until done
-//   m_diverged       | m_front may differ from m_back there  | a composition that   | TakeComposition over the
-//                    |                                       | keeps m_back;        | whole scene; a swap
-//                    |                                       | ShowOnly             |
-//   m_changed        | the picture changed there since the   | every composition    | Painted
-//                    | last update showed it                 |                      |
-//   m_present        | the backing store holds m_front as    | a Present that paints| Invalidate, ShowOnly's paint,
-//                    | the last paint put it                 | the whole region     | a composition shown in part
+//   state           | holds while                           | set by                   | cleared by
+//   ----------------+---------------------------------------+--------------------------+---------------------------
+//   m_pending       | a requested change awaits its update  | Request                  | Sync as it composes it;
+//                   |                                       |                          | every Present
+//   m_showOnly      | the next paint composes nothing: it   | ShowOnly; a Present that | Request; Invalidate(lost);
+//                   | shows m_front as it is                | left part of the change  | every Present
+//   m_composedAhead | this update's paints only show        | Sync, before the paints  | Sync, after them
+//   m_syncing       | the update's paints run: Painted      | Sync, before the paints  | Sync, after them
+//                   | waits for the last of them            |                          |
+//   m_composing     | a composition runs in a paint: a      | Sync and Present, round  | the same
+//                   | failure's box must wait               | their composition        |
+//   m_incremental   | FormPaint draws from m_refresh,       | ComposeIncremental       | ComposeFull; an update the
+//                   | clipped                               |                          | incremental refresh declined
+//   m_backComplete  | m_back holds the last composition     | RedrawWhole keeping      | a swap; a new m_back; a box
+//                   | whole                                 | m_back; a box redrawn    | redraw while it draws
+//   m_diverged      | m_front may differ from m_back there  | RedrawWhole keeping      | TakeComposition over the
+//                   |                                       | m_back; a box redrawn;   | whole scene; a swap
+//                   |                                       | ShowOnly                 |
+//   m_changed       | the picture changed there since the   | a composition taken over | Painted, after an update's
+//                   | last update showed it                 | the whole scene          | or a lone paint
+//   m_present       | the backing store holds m_front as    | a Present that paints    | Invalidate; the paint after
+//                   | the last paint put it (TPartialPaint) | all of its region        | ShowOnly; a new m_front; a
+//                   |                                       |                          | composition taken in part
 #pragma once
 
 #include <QImage>

@@ -397,12 +397,10 @@ void TfrmMain::FormPaint() {
     // The full refresh, or the incremental one, which has computed and
     // listed the result already (it cannot fail, so that shows nowhere) and
     // draws the curve where the clip lets it.
-    if (!incremental) {
+    if (incremental)
+        incremental->DrawAndSave(c, memoPoints, chkVertices->isChecked(), PointsFile);
+    else
         RefreshResult(c, memoPoints, seNItera->Value(), chkVertices->isChecked(), PointsFile);
-        return;
-    }
-    incremental->DrawCurve(c, chkVertices->isChecked());
-    if (CornerCount >= 2) SavePointsFile(memoPoints, PointsFile);
 }
 
 void TfrmMain::DrawGridDots() {
