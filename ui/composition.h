@@ -70,7 +70,8 @@ namespace lumask {
 class TResultList;
 
 // What the scene shows besides the polygon state, the guide and the result,
-// read from the window's controls at each composition.
+// and the refresh's pass count: read from the window's controls at each
+// composition.
 struct TSceneSettings {
     QRect area;  // the drawing area, where the grid lies
     bool polyline = false;

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: MIT
+// The composition on a window of its own, which hands it a paint that
+// draws one box: what it does for any host, apart from the main window.
+#include "composition.h"
+
+#include <QPaintEvent>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "flush_events.h"
+#include "resultlist.h"
+
+namespace lumask {
+namespace {
+
+class TBoxWindow : public TDirectPainting<QWidget> {
+public:
+    TBoxWindow()
+        : composition({
+              .window = this,
+              .list = &list,
+              .paint = [this] { Paint(); },
+              .settings = [] { return TSceneSettings{}; },
+              .overlays = [] { return std::array<QRect, 5>{}; },
+              .composed = [this](const QString&) { ++composed; },
+              .failed = [this](const QString& message) { failures.push_back({message, composition.Composing()}); },
+          }) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        resize(120, 80);
+        composition.SetSceneRegion(rect());
+    }
+
+    struct TFailure {
+        QString message;
+        bool duringComposition;
+    };
+
+    TResultList list;
+    TComposition composition;
+    TPixelBox box{10, 10, 30, 30};
+    bool fail = false;
+    int paints = 0;
+    int composed = 0;
+    std::vector<TFailure> failures;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::UpdateRequest) return TDirectPainting<QWidget>::event(event);
+        return composition.Sync([&] { return TDirectPainting<QWidget>::event(event); });
+    }
+    void paintEvent(QPaintEvent* event) override { composition.Present(PaintTarget(), event->region()); }
+
+private:
+    void Paint() {
+        ++paints;
+        if (fail) throw std::runtime_error("Integer overflow");
+        composition.Canvas().FillBox(box, clBlue);
+    }
+};
+
+class Composition : public testing::Test {
+protected:
+    void SetUp() override {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        FlushEvents();
+        window.paints = 0;
+    }
+
+    TColor Px(int x, int y) const { return window.composition.Picture().pixel(x, y); }
+
+    TBoxWindow window;
+};
+
+TEST_F(Composition, RequestsBeforeAnUpdateComposeOnce) {
+    window.box = {50, 40, 60, 50};
+    for (int i = 0; i < 3; ++i) window.composition.Request();
+    FlushEvents();
+    EXPECT_EQ(window.paints, 1);
+    EXPECT_EQ(Px(55, 45), clBlue);
+    EXPECT_NE(Px(20, 20), clBlue) << "the box where it stood before is gone";
+}
+
+// The compute button's picture shows without a composition, and stays
+// until the next change composes the scene over it.
+TEST_F(Composition, ShowOnlyShowsItsDrawingUntilTheNextChange) {
+    const QString saveError =
+        window.composition.ShowOnly([](TCanvas& c) { c.FillBox({70, 10, 80, 20}, clRed); });
+    EXPECT_TRUE(saveError.isEmpty());
+    FlushEvents();
+    EXPECT_EQ(window.paints, 0);
+    EXPECT_EQ(Px(75, 15), clRed);
+    EXPECT_EQ(Px(20, 20), clBlue);
+
+    window.composition.Request();
+    FlushEvents();
+    EXPECT_EQ(window.paints, 1);
+    EXPECT_NE(Px(75, 15), clRed);
+    EXPECT_EQ(Px(20, 20), clBlue);
+}
+
+// A paint that fails hands its message over while the composition runs (a
+// box opened then would run paints within the paint), and the picture
+// stays what it was.
+TEST_F(Composition, AFailedPaintIsHandedOverAndThePictureStays) {
+    const QImage before = window.composition.Picture().copy();
+    window.fail = true;
+    window.box = {50, 40, 60, 50};
+    window.composition.Request();
+    FlushEvents();
+    ASSERT_EQ(window.failures.size(), 1u);
+    EXPECT_EQ(window.failures[0].message, "Integer overflow");
+    EXPECT_TRUE(window.failures[0].duringComposition);
+    EXPECT_TRUE(window.composition.Picture() == before);
+
+    window.fail = false;
+    window.composition.Request();
+    FlushEvents();
+    EXPECT_EQ(Px(55, 45), clBlue);
+}
+
+}  // namespace
+}  // namespace lumask
