@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The window under a Wayland compositor: weston, headless, on a socket of its
-# own. The window test checks the decorated size; the real program, given
-# only WAYLAND_DISPLAY, starts and writes the start-up curve.
+# own. The window test checks the decorated size, with the compositor's
+# output at scale 2 and at 1; the real program, given only WAYLAND_DISPLAY,
+# starts and writes the start-up curve.
 #
 #   wayland_test.sh WINDOW_TEST PROGRAM EXPECTED_POINTS QT_PLATFORM_PLUGINS WORK_DIR
 #
@@ -41,25 +42,35 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-export XDG_RUNTIME_DIR=$work/runtime WAYLAND_DISPLAY=lumask-test
+export XDG_RUNTIME_DIR=$work/runtime
 unset DISPLAY QT_QPA_PLATFORM XDG_SESSION_TYPE WAYLAND_SOCKET
-weston --backend=headless-backend.so --use-pixman --width=1280 --height=1024 --idle-time=0 \
-    --socket="$WAYLAND_DISPLAY" >"$work/weston.log" 2>&1 &
-weston_pid=$!
-for ((i = 0; i < 600; i++)); do
-    [[ -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]] && break
-    kill -0 "$weston_pid" 2>/dev/null || fail "weston did not start"
-    sleep 0.1
-done
-[[ -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]] || fail "weston made no socket within 60 s"
-echo "weston on $WAYLAND_DISPLAY"
+start_weston() {  # SCALE: weston with an output of that scale, on a socket of its own
+    stop "$weston_pid"
+    export WAYLAND_DISPLAY=lumask-test-$1
+    weston --backend=headless-backend.so --use-pixman --width=1280 --height=1024 --scale="$1" --idle-time=0 \
+        --socket="$WAYLAND_DISPLAY" >"$work/weston.log" 2>&1 &
+    weston_pid=$!
+    local i
+    for ((i = 0; i < 600; i++)); do
+        [[ -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]] && break
+        kill -0 "$weston_pid" 2>/dev/null || fail "weston did not start"
+        sleep 0.1
+    done
+    [[ -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]] || fail "weston made no socket within 60 s"
+    echo "weston at scale $1 on $WAYLAND_DISPLAY"
+}
 
 # In the sanitizer build: the toolkit's Wayland plugin leaves objects of
 # the compositor's protocol allocated at exit, and is unloaded before the
 # leak check could name it; the window's own code is leak-checked offscreen.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
-QT_QPA_PLATFORM=wayland "$window_test" || fail "the window test under weston"
+# At scale 2 the compositor's units are two pixels each: the window's outer
+# size in them is its size in the toolkit's pixels.
+start_weston 2
+QT_QPA_PLATFORM=wayland LUMASK_TEST_SCALE=2 "$window_test" || fail "the window test under weston at scale 2"
+start_weston 1
+QT_QPA_PLATFORM=wayland LUMASK_TEST_SCALE=1 "$window_test" || fail "the window test under weston"
 
 cp -- "$program" "$work/lumask2" || fail "cannot copy $program"
 "$helper" 3 100 150 500 150 500 450 100 450 >"$work/start.txt" || fail "$helper could not compute the start-up curve"
