@@ -17,7 +17,7 @@ test_packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-xserver-utils openbox icewm twm
   desktop-file-utils appstream man-db
-  dpkg-dev debhelper lintian
+  build-essential dpkg-dev debhelper lintian
   dbus at-spi2-core python3-pyatspi
   qt6ct
   awesome wmaker i3-wm
