@@ -409,28 +409,34 @@ void BM_WindowRepaint(benchmark::State& state) {
 }
 
 // The pixels the toolkit hands the X server per repaint of a drag as a user
-// drags: edit mode, corner 0 held and the pointer moved a grid cell on and
-// back, the labels' texts following it; outside the timing.
-double PixelsSentPerDragRepaint(TfrmMain& form, xcb_connection_t* x) {
+// drags, and the rectangles they come in (an image put each): edit mode,
+// corner 0 held and the pointer moved a grid cell on and back, the labels'
+// texts following it; outside the timing.
+struct TSent {
+    double pixels;
+    double rects;
+};
+TSent SentPerDragRepaint(TfrmMain& form, xcb_connection_t* x) {
     const TPoint start = Corners[0];
     form.btnEditMode->SetDown(true);
     form.FormMouseMove(0, start.X, start.Y);
     form.FormMouseMove(ssLeft, start.X, start.Y);
     QCoreApplication::sendPostedEvents(&form, QEvent::UpdateRequest);
     constexpr int Moves = 32;
-    int64_t sent = 0;
+    int64_t sent = 0, rects = 0;
     for (int i = 0; i < Moves; ++i) {
         TPaintSpy spy(&form);
         form.FormMouseMove(ssLeft, start.X + GridStep * (i % 2 + 1), start.Y);
         QCoreApplication::sendPostedEvents(&form, QEvent::UpdateRequest);
         std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
         sent += TPaintSpy::Area(spy.Painted());
+        rects += spy.Painted().rectCount();
     }
     form.FormMouseMove(ssLeft, start.X, start.Y);
     form.btnEditMode->SetDown(false);
     QCoreApplication::sendPostedEvents(&form, QEvent::UpdateRequest);
     Corners[0] = start;
-    return double(sent) / Moves;
+    return {double(sent) / Moves, double(rects) / Moves};
 }
 
 // The drag of BM_DragRepaint through the real window on an X server: each
@@ -457,7 +463,9 @@ void BM_WindowDrag(benchmark::State& state) {
     if (form.ComposedPaints() - paints != state.iterations()) state.SkipWithError("a repaint did not paint");
     Corners[0] = start;
     Report(state, WorkCount, allocations);
-    state.counters["sent_px"] = PixelsSentPerDragRepaint(form, x11->connection());
+    const TSent sent = SentPerDragRepaint(form, x11->connection());
+    state.counters["sent_px"] = sent.pixels;
+    state.counters["sent_rects"] = sent.rects;
 }
 
 // The same scene drawn the way a straightforward Qt build would: QPainter's

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The main window: its controls, start-up, scene painting and the editing
 // modes driven by the mouse. The geometry lives in core/; this window reads
-// and writes the core's polygon state directly and shows it.
+// and writes the core's polygon state directly and shows it through its
+// composition (composition.h), which runs FormPaint when the scene is
+// composed.
 #pragma once
 
 #include <QImage>
