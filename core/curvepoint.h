@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The two steps that every computation of the curve takes for each of its
-// points, so that the full refresh, the incremental one and lumask-smooth
-// list and draw alike: a result point rounded and listed as the points file
-// lists it, and a curve point drawn as the window draws it.
+// points: a result point rounded and listed as the points file lists it
+// (the full refresh, the incremental one and lumask-smooth), and a curve
+// point drawn as the window draws it (both refreshes).
 //
 // The checks, and when a caller may skip them: rounding raises "Range check
 // error" for a coordinate beyond the 32-bit range, and a point's circle
