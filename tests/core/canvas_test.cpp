@@ -491,9 +491,9 @@ TEST(CanvasEllipse, LeavesThePenPositionAlone) {
     EXPECT_EQ(c.PenPos(), (TPoint{3, 2}));
 }
 
-TEST(CanvasEllipse, ClippedVertexCircleAgreesWithTheFastPath) {
-    // Wholly inside, a 4 x 4 circle of pen width 1 takes the fast path; cut
-    // by an edge it takes the general one. At every position the visible
+TEST(CanvasEllipse, ClippedVertexCircleAgreesWithTheShortCut) {
+    // Wholly inside, a 4 x 4 circle of pen width 1 takes the short cut; cut
+    // by an edge it is drawn the general way. At every position the visible
     // pixels must be those of the same circle.
     const char* circle[] = {".##.", "#oo#", "#oo#", ".##."};
     for (int y = -4; y <= 6; ++y) {
@@ -692,7 +692,7 @@ TEST(CanvasClip, SetPixelOutsideIsIgnoredAndReadsAsZero) {
 
 // The short cuts of the drawing code against the rules above.
 
-TEST(CanvasFastPaths, OneStepLinesAreTheStartStamp) {
+TEST(CanvasShortCuts, OneStepLinesAreTheStartStamp) {
     // Every one-step line of pens 1 and 2 from every pixel of a small
     // picture and around it: the start pixel's stamp, clipped, and nothing
     // else (the end pixel is left out).
@@ -717,7 +717,7 @@ TEST(CanvasFastPaths, OneStepLinesAreTheStartStamp) {
                     }
 }
 
-TEST(CanvasFastPaths, RectanglesWithPenAndBrushOfOneColourFollowTheRule) {
+TEST(CanvasShortCuts, RectanglesWithPenAndBrushOfOneColourFollowTheRule) {
     // Pen and brush alike (the corner markers) fill each row as one span;
     // the rule gives every pixel of the box that colour either way. Mixed
     // colours are compared too, through the same rule.

@@ -249,12 +249,12 @@ TRunResult RunPath(bool vectorised, const std::vector<TPoint>& corners, int32_t 
     return r;
 }
 
-::testing::AssertionResult SameBuffer(const char* name, const std::vector<TPointF>& fast,
+::testing::AssertionResult SameBuffer(const char* name, const std::vector<TPointF>& vectorised,
                                       const std::vector<TPointF>& plain) {
-    for (size_t i = 0; i < fast.size(); ++i)
-        if (!SameBits(fast[i], plain[i]))
-            return ::testing::AssertionFailure() << name << "[" << i << "] = (" << Hex(fast[i].X) << ", "
-                                                 << Hex(fast[i].Y) << "), plain path (" << Hex(plain[i].X) << ", "
+    for (size_t i = 0; i < vectorised.size(); ++i)
+        if (!SameBits(vectorised[i], plain[i]))
+            return ::testing::AssertionFailure() << name << "[" << i << "] = (" << Hex(vectorised[i].X) << ", "
+                                                 << Hex(vectorised[i].Y) << "), plain path (" << Hex(plain[i].X) << ", "
                                                  << Hex(plain[i].Y) << ")";
     return ::testing::AssertionSuccess();
 }
@@ -264,14 +264,14 @@ TRunResult RunPath(bool vectorised, const std::vector<TPoint>& corners, int32_t 
 // so that a pass abandoned part way must have written the same entries.
 ::testing::AssertionResult PathsAgree(const std::vector<TPoint>& corners, int32_t passes) {
     const std::vector<TPointF> work = WorkPts, next = NextPts;
-    const TRunResult fast = RunPath(true, corners, passes, work, next);
+    const TRunResult vectorised = RunPath(true, corners, passes, work, next);
     const TRunResult plain = RunPath(false, corners, passes, work, next);
-    if (fast.error != plain.error)
-        return ::testing::AssertionFailure() << "error \"" << fast.error << "\", plain path \"" << plain.error << "\"";
-    if (fast.workCount != plain.workCount)
-        return ::testing::AssertionFailure() << "WorkCount " << fast.workCount << ", plain path " << plain.workCount;
-    if (auto r = SameBuffer("WorkPts", fast.work, plain.work); !r) return r;
-    return SameBuffer("NextPts", fast.next, plain.next);
+    if (vectorised.error != plain.error)
+        return ::testing::AssertionFailure() << "error \"" << vectorised.error << "\", plain path \"" << plain.error << "\"";
+    if (vectorised.workCount != plain.workCount)
+        return ::testing::AssertionFailure() << "WorkCount " << vectorised.workCount << ", plain path " << plain.workCount;
+    if (auto r = SameBuffer("WorkPts", vectorised.work, plain.work); !r) return r;
+    return SameBuffer("NextPts", vectorised.next, plain.next);
 }
 
 // A polygon of the kind named by `shape`, with `n` corners.
@@ -416,11 +416,11 @@ TPassResult RunOnePass(bool vectorised, const std::vector<TPointF>& work, int32_
 }
 
 ::testing::AssertionResult PassesAgree(const std::vector<TPointF>& work, int32_t first = 0, int32_t end = -1) {
-    const TPassResult fast = RunOnePass(true, work, first, end);
+    const TPassResult vectorised = RunOnePass(true, work, first, end);
     const TPassResult plain = RunOnePass(false, work, first, end);
-    if (fast.error != plain.error)
-        return ::testing::AssertionFailure() << "error \"" << fast.error << "\", plain pass \"" << plain.error << "\"";
-    return SameBuffer("next", fast.next, plain.next);
+    if (vectorised.error != plain.error)
+        return ::testing::AssertionFailure() << "error \"" << vectorised.error << "\", plain pass \"" << plain.error << "\"";
+    return SameBuffer("next", vectorised.next, plain.next);
 }
 
 // One coordinate of the kind named by `kind`, `sign` giving its side of 0
