@@ -42,6 +42,13 @@ constexpr size_t BatchRecords = 512;
 constexpr int64_t BatchPoints = 8192;
 // Reads of this size: a file is read in few calls, a pipe as it comes.
 constexpr size_t ReadSize = size_t{1} << 18;
+// The most of an input's own format kept while no record ends in it.
+constexpr size_t PendingLimit = size_t{4} << 20;
+
+// The input bytes of a piece that workers read: at some ten bytes a
+// corner, about twice BatchPoints output points, so that a piece's output
+// stays near a batch of records'.
+size_t PieceBytes(int32_t passes) { return std::max<size_t>(64, size_t{1} << 17 >> std::clamp(passes, 0, 17)); }
 
 // Bytes that grow without being zero-filled first.
 class TBytes {
@@ -63,6 +70,11 @@ public:
         m_size += s.size();
     }
     void Truncate(size_t size) { m_size = size; }
+    // Drops the first n bytes, moving the rest to the front.
+    void Consume(size_t n) {
+        if (n < m_size) std::memmove(m_data.get(), m_data.get() + n, m_size - n);
+        m_size -= std::min(n, m_size);
+    }
     size_t Size() const { return m_size; }
     std::string_view View(size_t from = 0) const { return {m_data.get() + from, m_size - from}; }
 
@@ -72,10 +84,23 @@ private:
     size_t m_capacity = 0;
 };
 
+// A message of a batch, told when the batch is written: the polygon's
+// number in the run is known only then, from the batches before it.
+struct TMessage {
+    std::string where;   // input, line and column
+    int64_t number = 0;  // the polygon's number in its batch, from 1; 0: none
+    std::string what;    // from ": " on
+};
+
+// Polygons read on the reader's thread (records), or a piece of an input
+// of whole records, to be read by the worker that smooths them (text).
 struct TBatch {
     std::vector<TRecord> records;  // the first `count` are complete
     size_t count = 0;
     int64_t points = 0;  // the output points they will make
+    TBytes text;
+    int32_t input = 0;
+    int64_t firstLine = 1;  // the text's first line in its input
     // What ends the run after the records: an input that cannot be read.
     std::string fatal;
 };
@@ -86,9 +111,10 @@ struct TBatchDone {
     // separates them from what comes before, which the first block of a
     // run leaves out.
     TBytes text;
-    std::vector<std::string> messages;
+    std::vector<TMessage> messages;
     TSvgPicture picture;
-    int64_t polygons = 0;
+    int64_t records = 0;   // polygons read, good or bad
+    int64_t polygons = 0;  // written
     int64_t skipped = 0;
     bool stop = false;
     int code = 0;
@@ -99,6 +125,7 @@ struct TWorkBuffers {
     std::vector<TPointF> work, next;
     std::vector<TPoint> curve;
     TResultList list;  // a ring's lines in the own format
+    TRecord record;    // the one read from a batch's text
 };
 
 constexpr std::string_view BlockSeparator = "\r\n";
@@ -113,26 +140,25 @@ public:
         done.text.Truncate(0);
         done.messages.clear();
         done.picture.Clear();
-        done.polygons = done.skipped = 0;
+        done.records = done.polygons = done.skipped = 0;
         done.stop = false;
         done.code = 0;
         if (m_o.format == TFormat::Text) done.text.Append(BlockSeparator);
-        for (size_t i = 0; i < batch.count; ++i) {
-            TRecord& r = batch.records[i];
-            if (!r.Bad) Smooth(r, done, buffers);
-            if (r.Bad) {
-                done.messages.push_back(Where(r, r.ErrorLine, r.ErrorColumn) + (m_o.skipBad ? " skipped: " : ": ") +
-                                        r.Error);
-                if (!m_o.skipBad) {
-                    done.stop = true;
-                    done.code = ExitCodeBadPolygon;
-                    return;
-                }
-                ++done.skipped;
+        if (batch.text.Size() > 0) {
+            TTextSink sink(*this, done, buffers);
+            if (m_o.format == TFormat::Wkt) {
+                TWktReader reader(batch.input, sink, batch.firstLine);
+                reader.Feed(batch.text.View());
+                reader.Finish();
+            } else {
+                TBlockReader reader(batch.input, true, sink, batch.firstLine);
+                reader.Feed(batch.text.View());
+                reader.Finish();
             }
         }
-        if (!batch.fatal.empty()) {
-            done.messages.push_back(batch.fatal);
+        for (size_t i = 0; i < batch.count && !done.stop; ++i) Handle(batch.records[i], done, buffers);
+        if (!batch.fatal.empty() && !done.stop) {
+            done.messages.push_back({batch.fatal, 0, {}});
             done.stop = true;
             done.code = ExitCodeBadPolygon;
         }
@@ -141,11 +167,50 @@ public:
     static constexpr int ExitCodeBadPolygon = 2;
 
 private:
+    // The records that a worker reads from a batch's text, each handled as
+    // it ends, in one record's storage.
+    class TTextSink final : public TRecordSink {
+    public:
+        TTextSink(const TSmoother& smoother, TBatchDone& done, TWorkBuffers& buffers)
+            : m_smoother(smoother), m_done(done), m_buffers(buffers) {}
+        TRecord& Begin(int32_t input, int64_t line) override {
+            m_buffers.record.Clear();
+            m_buffers.record.Input = input;
+            m_buffers.record.Line = line;
+            return m_buffers.record;
+        }
+        TRecord& Current() override { return m_buffers.record; }
+        void End() override {
+            if (!m_done.stop) m_smoother.Handle(m_buffers.record, m_done, m_buffers);
+        }
+
+    private:
+        const TSmoother& m_smoother;
+        TBatchDone& m_done;
+        TWorkBuffers& m_buffers;
+    };
+
+    // Smooths a record, or tells it bad; a bad one stops the batch unless
+    // bad ones are skipped.
+    void Handle(TRecord& r, TBatchDone& done, TWorkBuffers& buffers) const {
+        r.Number = ++done.records;
+        if (!r.Bad) Smooth(r, done, buffers);
+        if (!r.Bad) return;
+        done.messages.push_back({Where(r, r.ErrorLine, r.ErrorColumn), r.Number,
+                                 (m_o.skipBad ? " skipped: " : ": ") + r.Error});
+        if (!m_o.skipBad) {
+            done.stop = true;
+            done.code = ExitCodeBadPolygon;
+            return;
+        }
+        ++done.skipped;
+    }
+
     std::string Where(const TRecord& r, int64_t line, int64_t column) const {
         std::string w = m_names[size_t(r.Input)];
         if (line > 0) w += ":" + std::to_string(line);
         if (column > 0) w += ":" + std::to_string(column);
-        return w + ": polygon " + std::to_string(r.Number);
+        return w;
     }
 
     void Smooth(TRecord& r, TBatchDone& done, TWorkBuffers& buffers) const {
@@ -165,9 +230,9 @@ private:
             return;
         }
         if (m_o.passes >= 1 && fewest < m_o.passes)
-            done.messages.push_back(Where(r, r.Line, 0) + ": ran " + std::to_string(fewest) + " of " +
-                                    std::to_string(m_o.passes) + " passes: more would exceed " +
-                                    std::to_string(PointCapacity) + " points");
+            done.messages.push_back({Where(r, r.Line, 0), r.Number,
+                                     ": ran " + std::to_string(fewest) + " of " + std::to_string(m_o.passes) +
+                                         " passes: more would exceed " + std::to_string(PointCapacity) + " points"});
         if (m_o.picture) {
             size_t at = 0, from = 0;
             for (const int32_t end : r.RingEnds) {
@@ -271,7 +336,6 @@ public:
         TRecord& r = m_current.records[m_current.count];
         r.Clear();
         r.Input = input;
-        r.Number = ++m_number;
         r.Line = line;
         m_open = true;
         return r;
@@ -295,7 +359,7 @@ public:
 
     // Hands the complete records on; an open one stays to be completed.
     void Flush() {
-        if (m_readEnded || (m_current.count == 0 && m_current.fatal.empty())) return;
+        if (m_readEnded || (m_current.count == 0 && m_current.text.Size() == 0 && m_current.fatal.empty())) return;
         m_readEnded = m_readEnds;
         if (m_o.jobs <= 1) {
             m_smoother.Process(m_current, m_done, m_buffers);
@@ -314,10 +378,22 @@ public:
         }
         m_current.count = 0;
         m_current.points = 0;
+        m_current.text.Truncate(0);
         m_current.fatal.clear();
         slot.done = false;
         ++m_filled;
         m_forWorkers.notify_one();
+    }
+
+    // Hands on a piece of input `input` holding whole records, from line
+    // `firstLine`, after the records read so far.
+    void HandText(std::string_view text, int32_t input, int64_t firstLine) {
+        Flush();
+        if (m_readEnded) return;
+        m_current.text.Append(text);
+        m_current.input = input;
+        m_current.firstLine = firstLine;
+        Flush();
     }
 
     // Ends the run's input where it stands, with `message` in its place.
@@ -347,6 +423,7 @@ private:
         if (m_open) std::swap(b.records[0], b.records[b.count]);
         b.count = 0;
         b.points = 0;
+        b.text.Truncate(0);
         b.fatal.clear();
     }
 
@@ -372,7 +449,7 @@ private:
                 try {
                     m_smoother.Process(slot.batch, slot.out, buffers);
                 } catch (const std::bad_alloc&) {
-                    slot.out.messages.assign(1, "out of memory");
+                    slot.out.messages.assign(1, TMessage{"out of memory", 0, {}});
                     slot.out.stop = true;
                     slot.out.code = 1;
                 }
@@ -405,7 +482,10 @@ private:
             m_stopped = true;
             return;
         }
-        for (const std::string& m : d.messages) m_out.Say(m);
+        for (const TMessage& m : d.messages)
+            m_out.Say(m.number > 0 ? m.where + ": polygon " + std::to_string(m_records + m.number) + m.what
+                                   : m.where + m.what);
+        m_records += d.records;
         if (m_picture) m_picture->Add(d.picture);
         m_result.polygons += d.polygons;
         m_result.skipped += d.skipped;
@@ -420,13 +500,13 @@ private:
     TBatchOutput& m_out;
     TSvgPicture* m_picture;
     TBatchResult m_result;
+    int64_t m_records = 0;  // the writer's: polygons read in the batches written
 
     // The reader's.
     TBatch m_current;
     bool m_open = false;
     bool m_readEnds = false;
     bool m_readEnded = false;  // the batch that ends it was handed on
-    int64_t m_number = 0;
     // One job: the batch's results and buffers, on the reader's thread.
     TBatchDone m_done;
     TWorkBuffers m_buffers;
@@ -446,11 +526,149 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The reader of one input: it reads the records on its own thread
+// (ReadRecords), or, where the format lets it see where records end without
+// reading them (a WKT line, a block's blank line), it hands on pieces of
+// whole records for the workers to read (ReadPieces).
+class TInputReader {
+public:
+    TInputReader(const TBatchOptions& options, TPipeline& pipeline, int fd, int32_t input, const std::string& name)
+        : m_o(options), m_pipeline(pipeline), m_fd(fd), m_input(input), m_name(name) {}
+
+    void Read() {
+        if (m_o.format == TFormat::Wkt || m_o.blocks)
+            ReadPieces();
+        else
+            ReadRecords(1, {});
+    }
+
+private:
+    // Reads as it comes; 0 at the end, -1 on a failure, which is told.
+    ssize_t ReadSome(char* into, size_t most) {
+        for (;;) {
+            const ssize_t n = ::read(m_fd, into, most);
+            if (n >= 0) return n;
+            if (errno == EINTR) continue;
+            m_pipeline.Fail(m_name + ": cannot read: " + SystemErrorText(errno));
+            return -1;
+        }
+    }
+
+    // The input from line `firstLine` on, `start` its first bytes, read
+    // here and handed on as records.
+    void ReadRecords(int64_t firstLine, std::string_view start) {
+        std::variant<TBlockReader, TWktReader> reader =
+            m_o.format == TFormat::Wkt
+                ? std::variant<TBlockReader, TWktReader>(std::in_place_type<TWktReader>, m_input, m_pipeline, firstLine)
+                : std::variant<TBlockReader, TWktReader>(std::in_place_type<TBlockReader>, m_input, m_o.blocks,
+                                                         m_pipeline, firstLine);
+        const auto feed = [&](std::string_view text) {
+            std::visit([&](auto& r) { r.Feed(text); }, reader);
+            // What a read completed goes on at once: a slow producer's
+            // polygons come out as they come in.
+            m_pipeline.Flush();
+        };
+        if (!start.empty()) feed(start);
+        // Not zero-filled: a small input touches only the pages it fills.
+        const auto buffer = std::make_unique_for_overwrite<char[]>(ReadSize);
+        while (!m_pipeline.ReadEnds()) {
+            const ssize_t n = ReadSome(buffer.get(), ReadSize);
+            if (n < 0) return;
+            if (n == 0) {
+                std::visit([](auto& r) { r.Finish(); }, reader);
+                return;
+            }
+            feed(std::string_view(buffer.get(), size_t(n)));
+        }
+    }
+
+    // Pieces of whole records, each of about PieceBytes, all that a read
+    // completes handed on at once. A record that no read completes within
+    // PendingLimit bytes (a polygon of too many lines, a line too long)
+    // leaves the rest of the input to ReadRecords, which reads such in
+    // bounded memory.
+    void ReadPieces() {
+        const size_t piece = PieceBytes(m_o.passes);
+        const size_t limit = m_o.format == TFormat::Wkt ? MaxWktLineLength + 2 : PendingLimit;
+        TBytes pending;  // from the start of a record on
+        int64_t line = 1;
+        while (!m_pipeline.ReadEnds()) {
+            const size_t old = pending.Size();
+            char* const at = pending.Reserve(ReadSize);
+            const ssize_t n = ReadSome(at, ReadSize);
+            if (n < 0) return;
+            if (n == 0) {
+                // The last record may end without its line break.
+                if (old > 0) m_pipeline.HandText(pending.View(), m_input, line);
+                return;
+            }
+            pending.SetEnd(at + n);
+            const std::string_view text = pending.View();
+            const size_t cut = LastCut(text, old);
+            if (cut == 0) {
+                if (text.size() > limit) return ReadRecords(line, text);
+                continue;
+            }
+            for (size_t from = 0; from < cut;) {
+                const size_t end = NextCut(text, from + piece, cut);
+                const std::string_view part = text.substr(from, end - from);
+                m_pipeline.HandText(part, m_input, line);
+                line += std::count(part.begin(), part.end(), '\n');
+                from = end;
+            }
+            pending.Consume(cut);
+        }
+    }
+
+    // A blank line ends a block: blanks, then at most the CR of a CR LF.
+    static bool IsBlankLine(std::string_view line) {
+        size_t i = 0;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        return i == line.size() || (i + 1 == line.size() && line[i] == '\r');
+    }
+
+    // Whether the line that ends with the LF at `lf` ends a record.
+    bool EndsRecord(std::string_view text, size_t lf) const {
+        if (m_o.format == TFormat::Wkt) return true;
+        const size_t start = lf == 0 ? 0 : text.rfind('\n', lf - 1) + 1;  // npos + 1: 0
+        return IsBlankLine(text.substr(start, lf - start));
+    }
+
+    // Where the last record that ends at or after `from` ends: just past
+    // its line break; 0 where none does.
+    size_t LastCut(std::string_view text, size_t from) const {
+        for (size_t lf = text.size(); lf > from;) {
+            lf = text.rfind('\n', lf - 1);
+            if (lf == std::string_view::npos || lf < from) return 0;
+            if (EndsRecord(text, lf)) return lf + 1;
+        }
+        return 0;
+    }
+
+    // Where the first record that ends at or after `from` ends, `cut` at the latest.
+    size_t NextCut(std::string_view text, size_t from, size_t cut) const {
+        for (size_t at = from; at < cut; ++at) {
+            at = text.find('\n', at);
+            if (at == std::string_view::npos || at + 1 >= cut) return cut;
+            if (EndsRecord(text, at)) return at + 1;
+        }
+        return cut;
+    }
+
+    const TBatchOptions& m_o;
+    TPipeline& m_pipeline;
+    int m_fd;
+    int32_t m_input;
+    const std::string& m_name;
+};
+
+}  // namespace
+
 TBatchResult RunBatch(const TBatchOptions& options, std::span<const std::string> paths,
                       std::span<const std::string> names, TBatchOutput& out, TSvgPicture* picture) {
     TPipeline pipeline(options, names, out, picture);
-    // Not zero-filled: a small input touches only the pages it fills.
-    const auto buffer = std::make_unique_for_overwrite<char[]>(ReadSize);
     for (size_t k = 0; k < paths.size() && !pipeline.ReadEnds(); ++k) {
         const bool fromStdin = paths[k] == "-";
         const int fd = fromStdin ? STDIN_FILENO : ::open(paths[k].c_str(), O_RDONLY | O_CLOEXEC);
@@ -458,27 +676,7 @@ TBatchResult RunBatch(const TBatchOptions& options, std::span<const std::string>
             pipeline.Fail(names[k] + ": cannot open: " + SystemErrorText(errno));
             break;
         }
-        std::variant<TBlockReader, TWktReader> reader =
-            options.format == TFormat::Wkt
-                ? std::variant<TBlockReader, TWktReader>(std::in_place_type<TWktReader>, int32_t(k), pipeline)
-                : std::variant<TBlockReader, TWktReader>(std::in_place_type<TBlockReader>, int32_t(k),
-                                                         options.blocks, pipeline);
-        while (!pipeline.ReadEnds()) {
-            const ssize_t n = ::read(fd, buffer.get(), ReadSize);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                pipeline.Fail(names[k] + ": cannot read: " + SystemErrorText(errno));
-                break;
-            }
-            if (n == 0) {
-                std::visit([](auto& r) { r.Finish(); }, reader);
-                break;
-            }
-            std::visit([&](auto& r) { r.Feed(std::string_view(buffer.get(), size_t(n))); }, reader);
-            // What a read completed goes on at once: a slow producer's
-            // polygons come out as they come in.
-            pipeline.Flush();
-        }
+        TInputReader(options, pipeline, fd, int32_t(k), names[k]).Read();
         if (!fromStdin) ::close(fd);
     }
     TBatchResult result = pipeline.Finish();

@@ -16,7 +16,8 @@ inline constexpr size_t QuoteLength = 40;
 // Cuts text into lines at LF and hands each to a handler as
 //   handler(std::string_view line, int64_t number, size_t indent, bool tooLong)
 // with its leading blanks (spaces and tabs, `indent` of them) and the CR of
-// a CR LF removed; lines are numbered from 1, every line counted. A line
+// a CR LF removed; lines are numbered from firstLine (text cut from further
+// on in an input), every line counted. A line
 // longer than the limit, counted from its first non-blank byte to its end
 // without that CR, comes with tooLong and only its first QuoteLength + 1
 // bytes, so that an input without line breaks cannot fill the memory. With
@@ -25,7 +26,8 @@ inline constexpr size_t QuoteLength = 40;
 // lie, without a copy.
 class TLineSplitter {
 public:
-    TLineSplitter(size_t maxLength, bool comments) : m_max(maxLength), m_comments(comments) {}
+    TLineSplitter(size_t maxLength, bool comments, int64_t firstLine = 1)
+        : m_max(maxLength), m_comments(comments), m_line(firstLine) {}
 
     template <class Handler>
     void Feed(std::string_view text, Handler&& handler) {
@@ -111,7 +113,7 @@ private:
 
     size_t m_max;
     bool m_comments;
-    int64_t m_line = 1;
+    int64_t m_line;
     // The line that the last piece left unfinished: its bytes from the
     // first non-blank one, and the blanks before them.
     std::string m_partial;

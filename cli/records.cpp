@@ -37,8 +37,8 @@ void TRecord::Fail(int64_t line, int64_t column, std::string what) {
     Error = std::move(what);
 }
 
-TBlockReader::TBlockReader(int32_t input, bool blocks, TRecordSink& sink)
-    : m_input(input), m_blocks(blocks), m_sink(sink), m_lines(MaxLineLength, true) {}
+TBlockReader::TBlockReader(int32_t input, bool blocks, TRecordSink& sink, int64_t firstLine)
+    : m_input(input), m_blocks(blocks), m_sink(sink), m_lines(MaxLineLength, true, firstLine) {}
 
 void TBlockReader::Feed(std::string_view text) {
     m_lines.Feed(text, [this](std::string_view line, int64_t number, size_t, bool tooLong) {
@@ -275,7 +275,8 @@ private:
 
 }  // namespace
 
-TWktReader::TWktReader(int32_t input, TRecordSink& sink) : m_input(input), m_sink(sink) {}
+TWktReader::TWktReader(int32_t input, TRecordSink& sink, int64_t firstLine)
+    : m_input(input), m_sink(sink), m_lines(MaxWktLineLength, false, firstLine) {}
 
 void TWktReader::Feed(std::string_view text) {
     m_lines.Feed(text, [this](std::string_view line, int64_t number, size_t indent, bool tooLong) {

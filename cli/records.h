@@ -59,7 +59,8 @@ protected:
 // A bad line makes its polygon bad; reading goes on at the next polygon.
 class TBlockReader {
 public:
-    TBlockReader(int32_t input, bool blocks, TRecordSink& sink);
+    // `firstLine`: the number of the text's first line in its input.
+    TBlockReader(int32_t input, bool blocks, TRecordSink& sink, int64_t firstLine = 1);
 
     void Feed(std::string_view text);
     void Finish();
@@ -87,7 +88,7 @@ inline constexpr size_t MaxWktLineLength = size_t{16} << 20;
 // closing point, where it repeats the first, is dropped.
 class TWktReader {
 public:
-    TWktReader(int32_t input, TRecordSink& sink);
+    TWktReader(int32_t input, TRecordSink& sink, int64_t firstLine = 1);
 
     void Feed(std::string_view text);
     void Finish();
@@ -97,7 +98,7 @@ private:
 
     int32_t m_input;
     TRecordSink& m_sink;
-    TLineSplitter m_lines{MaxWktLineLength, false};
+    TLineSplitter m_lines;
 };
 
 }  // namespace lumask

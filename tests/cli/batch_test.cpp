@@ -15,6 +15,7 @@
 
 #include "command_fixture.h"
 #include "files.h"
+#include "records.h"
 #include "startup_curve.h"
 
 using namespace lumask;
@@ -183,6 +184,32 @@ TEST_F(Command, SkipBadWritesTheOthers) {
     EXPECT_EQ(got.exit, 2);
     EXPECT_EQ(got.out, Smoothed(Triangle, 3));
     EXPECT_EQ(got.err, "lumask-smooth: missing.txt: cannot open: No such file or directory\n");
+}
+
+// A block whose end comes only megabytes on (here comment lines), and a
+// WKT line too long to keep, are read as every other: the same polygons,
+// the same lines named after them, whatever the job count.
+TEST_F(Command, RecordsLongerThanAPieceReadAsTheOthers) {
+    std::string comments;
+    for (int i = 0; i < 5000; ++i) comments += "# " + std::string(1000, 'x') + "\n";
+    const std::string blocks = "100 150\n" + comments + "250 150\n100 300\n\n" + Square + "\n1 2\n3 x\n\n" + Triangle;
+    const std::string wkt = "POLYGON((0 0,40 0,40 40,0 40))\nPOLYGON((0 0," + std::string(MaxWktLineLength, '1') +
+                            " 0,1 1))\nPOLYGON((0 0,1 1))\nPOLYGON((0 0,4 0,3 x))\n";
+    for (const char* jobs : {"1", "3"}) {
+        TResult got = Run({"--blocks", "--skip-bad", "-j", jobs}, blocks);
+        EXPECT_EQ(got.exit, 1) << jobs;
+        EXPECT_EQ(got.out, Smoothed(Triangle, 3) + "\r\n" + Smoothed(Square, 3) + "\r\n" + Smoothed(Triangle, 3)) << jobs;
+        EXPECT_EQ(got.err, "lumask-smooth: <stdin>:5011: polygon 3 skipped: not two integers \"x y\" or \"x, y\": \"3 x\"\n")
+            << jobs;
+
+        got = Run({"--format", "wkt", "--skip-bad", "-j", jobs}, wkt);
+        EXPECT_EQ(got.exit, 1) << jobs;
+        EXPECT_EQ(got.out, "POLYGON(" + WktRing(Square, 3) + ")\nPOLYGON(" + WktRing("0 0\n1 1\n", 3) + ")\n") << jobs;
+        EXPECT_EQ(got.err, "lumask-smooth: <stdin>:2: polygon 2 skipped: line longer than 16777216 bytes: \"POLYGON((0 0," +
+                               std::string(27, '1') + "\"...\n"
+                               "lumask-smooth: <stdin>:4:20: polygon 4 skipped: not a coordinate: \"x\"\n")
+            << jobs;
+    }
 }
 
 TEST_F(Command, AnyJobCountGivesTheSameBytes) {
