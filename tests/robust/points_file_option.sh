@@ -35,6 +35,13 @@ if (($(id -u) == 0)); then
     as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
 chmod 555 "$work/ro"
+# A sanitized build reads its leak suppressions as the user it runs as,
+# who may not reach the tree's copy: one where every user can read it.
+if [[ ${LSAN_OPTIONS:-} =~ suppressions=\"([^\"]*)\" ]]; then
+    cp -- "${BASH_REMATCH[1]}" "$work/lsan.supp" && chmod 644 "$work/lsan.supp" || fail "cannot copy the suppressions"
+    LSAN_OPTIONS=${LSAN_OPTIONS/"${BASH_REMATCH[0]}"/suppressions=\"$work/lsan.supp\"}
+    export LSAN_OPTIONS
+fi
 chmod 700 "$work/runtime"
 "$helper" 3 100 150 500 150 500 450 100 450 >"$work/expected" || fail "$helper failed"
 
@@ -66,7 +73,7 @@ for row in "${rows[@]}"; do
     wait "$app_pid"
     status=$?
     app_pid=
-    ((status == 0)) || fail "$name: exit status $status after SIGTERM"
+    ((status == 0)) || { cat "$work/log"; fail "$name: exit status $status after SIGTERM"; }
     [[ $(ls -A "$work/bin") == lumask2 ]] || fail "$name: beside the executable: $(ls -A "$work/bin")"
     echo "ok: $name: ${outcome%% *}"
 done
