@@ -30,12 +30,16 @@ if [[ -z ${LUMASK_IN_DBUS_SESSION:-} ]]; then
         echo "SKIP: python3-pyatspi is not installed (scripts/deps.sh installs it)"
         exit 77
     fi
+    make_work_dir "${3:-}"
+    make_runtime_dir
     # A session bus of the test's own, on which the accessibility bus is
-    # started when first asked for; both end with the session.
-    exec env LUMASK_IN_DBUS_SESSION=1 dbus-run-session -- bash "$0" "$@"
+    # started when first asked for; both end with the session. The bus puts
+    # its socket in the runtime directory, else in ~/.cache/at-spi, where
+    # every other session's would replace it.
+    exec env LUMASK_IN_DBUS_SESSION="$work" XDG_RUNTIME_DIR="$work/runtime" dbus-run-session -- bash "$0" "$@"
 fi
 
-make_work_dir "${3:-}"
+work=$LUMASK_IN_DBUS_SESSION
 echo "work directory: $work"
 xvfb_pid= app_pid= passed=0
 cleanup() {

@@ -49,11 +49,14 @@ make_runtime_dir() {
 }
 
 # Starts Xvfb on a free display number, which it reports itself (so that
-# parallel runs never collide); sets xvfb_pid and display_number.
+# parallel runs never collide); sets xvfb_pid and display_number. Without
+# -noreset the server resets whenever its last client leaves (a check that
+# the display answers, a helper of the accessibility bus) and refuses the
+# next one while it does.
 start_xvfb() {  # WIDTHxHEIGHT XVFB_OPTIONS...
     local size=$1
     shift
-    Xvfb -displayfd 3 -screen 0 "${size}x24" "$@" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -noreset "$@" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     local i
     for ((i = 0; i < 600; i++)); do
