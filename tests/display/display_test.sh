@@ -30,6 +30,8 @@
 #   twmcheck under twm announced as an EWMH manager (stub_wm, beside
 #           EXPECTED_POINTS): the extents the program then waits for never
 #           come, and it takes the frame from the window tree after all
+#   late    under a manager (stub_wm) that publishes frame extents of none
+#           as it maps the window and its frame's half a second later
 #   shrink  under a manager (stub_wm) that keeps every window at most 500
 #           pixels tall: the size the program asks for never comes, and a
 #           start-up error box waits for the placement to end
@@ -49,7 +51,7 @@ set -u
 source "$(dirname -- "${BASH_SOURCE[0]}")/common.sh"
 
 if (($# < 3)); then
-    echo "usage: $0 bare|wm|scale2|dual15|dual|small|icewm|icewm175|awesome|awesome2|wmaker|wmaker2|i3float|i3float2|twm|twmcheck|shrink|norandr PROGRAM EXPECTED_POINTS [WORK_DIR]" >&2
+    echo "usage: $0 bare|wm|scale2|dual15|dual|small|icewm|icewm175|awesome|awesome2|wmaker|wmaker2|i3float|i3float2|twm|twmcheck|late|shrink|norandr PROGRAM EXPECTED_POINTS [WORK_DIR]" >&2
     exit 1
 fi
 mode=$1
@@ -73,7 +75,7 @@ case $mode in
     i3float) wm=i3 scale=1 ;;
     i3float2) wm=i3 scale=2 ;;
     twm | twmcheck) wm=twm scale=1 ;;
-    shrink) wm= scale=1 ;;
+    late | shrink) wm= scale=1 ;;
     norandr) wm=openbox scale=1.5 xvfb_options=(-extension RANDR) ;;
     *) echo "unknown mode $mode" >&2; exit 1 ;;
 esac
@@ -167,9 +169,10 @@ if [[ -n $wm ]]; then
     wait_until 30 wm_ready || { cat "$work/wm.log"; fail "$wm did not start"; }
     echo "$wm is managing the screen"
 fi
-if [[ $mode == twmcheck || $mode == shrink ]]; then
+if [[ $mode == twmcheck || $mode == late || $mode == shrink ]]; then
     stub=()
     [[ $mode == shrink ]] && stub=(shrink 500)
+    [[ $mode == late ]] && stub=(late)
     "$(dirname -- "$helper")/stub_wm" "${stub[@]}" >"$work/stub_wm.log" 2>&1 &
     stub_pid=$!
     wait_until 30 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'" ||
@@ -294,6 +297,10 @@ wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Lumask2$' | head -
 [[ -n $wid ]] || fail "no visible window named Lumask2 within 60 s"
 # The first paint writes the start-up curve.
 wait_for_points start.txt "start-up curve"
+if [[ $mode == late ]]; then
+    wait_until 10 sh -c "xprop -id $wid _NET_FRAME_EXTENTS | grep -q '= 4, 4, 30, 4'" ||
+        fail "stub_wm did not publish its frame's extents"
+fi
 if [[ $wm == i3 ]]; then
     # Tiled, the window takes the size i3 gives it; floating, the outer size.
     i3-msg "[id=$wid] floating enable" >"$work/i3-msg.log" 2>&1 || fail "i3-msg: $(cat "$work/i3-msg.log")"
@@ -322,7 +329,7 @@ placed() {
 if ! wait_until 10 placed; then
     fail "client ${cw}x$ch at ($cx, $cy) with frame extents $el $er $et $eb: outer $((cw + el + er))x$((ch + et + eb)) at ($((cx - el)), $((cy - et))), wanted ${outer_w}x$outer_h at ($want_x, $want_y)"
 fi
-if [[ -n $wm ]]; then
+if [[ -n $wm || $mode == late ]]; then
     ((et > 0)) || fail "no frame: the window manager reports extents $el $er $et $eb"
     ((cy - et >= 0)) || fail "the title bar is above the screen: frame top $((cy - et))"
 fi

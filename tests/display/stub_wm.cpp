@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// A stand-in for two kinds of window manager on the X server at DISPLAY,
+// A stand-in for three kinds of window manager on the X server at DISPLAY,
 // until it is killed:
 //   stub_wm            announces a manager the way EWMH managers do, by a
 //                      check window named on the root, and does nothing
@@ -9,7 +9,15 @@
 //                      maps them and gives each the place and size it asks
 //                      for, but at most H pixels tall from the start, as
 //                      managers that shrink a window to their work area do
+//   stub_wm late       manages the windows, unframed, giving each the place
+//                      and size it asks for, and publishes frame extents
+//                      of none on each side as it maps a window, then half
+//                      a second later extents of 4, 4, 30, 4 (left, right,
+//                      top, bottom): a frame that comes after the first
+//                      map, as awesome's title bar does
 #include <xcb/xcb.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,18 +27,20 @@
 
 int main(int argc, char** argv) {
     const bool shrink = argc == 3 && std::strcmp(argv[1], "shrink") == 0;
-    if (argc != 1 && !shrink) {
-        std::fprintf(stderr, "usage: %s [shrink HEIGHT]\n", argv[0]);
+    const bool late = argc == 2 && std::strcmp(argv[1], "late") == 0;
+    if (argc != 1 && !shrink && !late) {
+        std::fprintf(stderr, "usage: %s [shrink HEIGHT | late]\n", argv[0]);
         return 2;
     }
-    const uint32_t tallest = shrink ? uint32_t(std::atoi(argv[2])) : 0;
+    const bool manage = shrink || late;
+    const uint32_t tallest = shrink ? uint32_t(std::atoi(argv[2])) : UINT32_MAX;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         std::fprintf(stderr, "stub_wm: cannot reach the X server\n");
         return 1;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    if (shrink) {
+    if (manage) {
         const uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
         if (xcb_generic_error_t* error =
                 xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &redirect))) {
@@ -39,28 +49,39 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const char name[] = "_NET_SUPPORTING_WM_CHECK";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    if (!atom) return 1;
+    const auto intern = [c](const char* name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return atom;
+    };
+    const xcb_atom_t checkAtom = intern("_NET_SUPPORTING_WM_CHECK"), extents = intern("_NET_FRAME_EXTENTS");
+    if (checkAtom == XCB_ATOM_NONE || extents == XCB_ATOM_NONE) return 1;
     const xcb_window_t check = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, check, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
     for (const xcb_window_t w : {root, check})
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom->atom, XCB_ATOM_WINDOW, 32, 1, &check);
-    std::free(atom);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, checkAtom, XCB_ATOM_WINDOW, 32, 1, &check);
     xcb_flush(c);
     while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
         switch (event->response_type & 0x7F) {
             case XCB_MAP_REQUEST: {
                 const xcb_window_t w = reinterpret_cast<xcb_map_request_event_t*>(event)->window;
                 xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-                if (g && g->height > tallest && shrink) {
+                if (g && g->height > tallest) {
                     const uint32_t height = tallest;
                     xcb_configure_window(c, w, XCB_CONFIG_WINDOW_HEIGHT, &height);
                 }
                 std::free(g);
+                const uint32_t none[4] = {0, 0, 0, 0}, frame[4] = {4, 4, 30, 4};
+                if (late) xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, extents, XCB_ATOM_CARDINAL, 32, 4, none);
                 xcb_map_window(c, w);
+                if (late) {
+                    xcb_flush(c);
+                    usleep(500 * 1000);
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, extents, XCB_ATOM_CARDINAL, 32, 4, frame);
+                }
                 break;
             }
             case XCB_CONFIGURE_REQUEST: {
