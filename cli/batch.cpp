@@ -2,6 +2,8 @@
 #include "batch.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -323,13 +325,17 @@ public:
               TSvgPicture* picture)
         : m_o(options), m_smoother(options, names), m_out(out), m_picture(picture) {
         if (m_o.jobs > 1) {
+            m_stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
             // One batch a worker, and two more waiting their turn.
             m_slots.resize(size_t(m_o.jobs) + 2);
             for (int i = 0; i < m_o.jobs; ++i) m_workers.emplace_back([this] { Work(); });
         }
     }
 
-    ~TPipeline() { Close(); }
+    ~TPipeline() {
+        Close();
+        if (m_stopFd >= 0) ::close(m_stopFd);
+    }
 
     TRecord& Begin(int32_t input, int64_t line) override {
         if (m_current.count == m_current.records.size()) m_current.records.emplace_back();
@@ -406,6 +412,10 @@ public:
     // Whether reading should end: a bad polygon or a failure ends the run.
     bool ReadEnds() const { return m_readEnds || m_stopped.load(std::memory_order_relaxed); }
 
+    // Readable once the run has stopped, for a reader waiting on a pipe;
+    // -1 where nothing but the reader's own thread can stop the run.
+    int StopFd() const { return m_stopFd; }
+
     TBatchResult Finish() {
         Flush();
         Close();
@@ -472,6 +482,13 @@ private:
         }
     }
 
+    // Ends the run at the batch being written: nothing more is written, and
+    // a reader waiting for input stops waiting.
+    void Stop() {
+        m_stopped = true;
+        if (m_stopFd >= 0) (void)::eventfd_write(m_stopFd, 1);
+    }
+
     void Deliver(TBatchDone& d) {
         if (m_stopped.load(std::memory_order_relaxed)) return;
         // The own format's separator leads each batch's text; the run's
@@ -479,7 +496,7 @@ private:
         const size_t from = m_o.format == TFormat::Text && m_result.polygons == 0 ? BlockSeparator.size() : 0;
         if (d.polygons > 0 && !m_out.Write(d.text.View(from))) {
             m_result.code = 1;
-            m_stopped = true;
+            Stop();
             return;
         }
         for (const TMessage& m : d.messages)
@@ -491,7 +508,7 @@ private:
         m_result.skipped += d.skipped;
         if (d.stop) {
             m_result.code = d.code;
-            m_stopped = true;
+            Stop();
         }
     }
 
@@ -521,6 +538,7 @@ private:
     bool m_writing = false;
     bool m_closed = false;
     std::atomic<bool> m_stopped = false;
+    int m_stopFd = -1;
     std::vector<std::thread> m_workers;
 };
 
@@ -545,9 +563,20 @@ public:
     }
 
 private:
-    // Reads as it comes; 0 at the end, -1 on a failure, which is told.
+    // Reads as it comes; 0 at the end, -1 on a failure, which is told, or
+    // when the run has stopped meanwhile (a bad polygon found by a worker,
+    // a failed write), which a slow producer's pipe must not hold up.
     ssize_t ReadSome(char* into, size_t most) {
         for (;;) {
+            if (m_pipeline.StopFd() >= 0) {
+                pollfd ready[2] = {{m_fd, POLLIN, 0}, {m_pipeline.StopFd(), POLLIN, 0}};
+                if (::poll(ready, 2, -1) < 0 && errno != EINTR) {
+                    m_pipeline.Fail(m_name + ": cannot read: " + SystemErrorText(errno));
+                    return -1;
+                }
+                if (m_pipeline.ReadEnds()) return -1;
+                if (ready[0].revents == 0) continue;
+            }
             const ssize_t n = ::read(m_fd, into, most);
             if (n >= 0) return n;
             if (errno == EINTR) continue;

@@ -291,6 +291,34 @@ TEST_F(Command, WritesPolygonsBeforeTheInputEnds) {
     }
 }
 
+// The first bad polygon ends the run at once, though the input stays open:
+// a slow producer does not hold the command up.
+TEST_F(Command, ABadPolygonEndsTheRunWhileTheInputIsOpen) {
+    for (const char* format : {"text", "wkt"}) {
+        for (const char* jobs : {"1", "4"}) {
+            int in[2], out[2];
+            ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+            ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+            const pid_t pid = Start({"--blocks", "--format", format, "-j", jobs}, "", {.stdoutFd = out[1], .stdinFd = in[0]});
+            close(in[0]);
+            close(out[1]);
+            ASSERT_GT(pid, 0);
+            const std::string bad = format == std::string("wkt") ? "POLYGON((1 2))\n" : "1 2\n\n";
+            ASSERT_EQ(write(in[1], bad.data(), bad.size()), ssize_t(bad.size()));
+            // The output ends, at the program's exit, while the input is still open.
+            pollfd p{out[0], POLLIN, 0};
+            ASSERT_EQ(poll(&p, 1, 30000), 1) << format << " -j " << jobs << ": still running";
+            char buf[64];
+            EXPECT_EQ(read(out[0], buf, sizeof buf), 0) << format << " -j " << jobs;
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << format << " -j " << jobs;
+            close(in[1]);
+            close(out[0]);
+        }
+    }
+}
+
 TEST_F(Command, APictureOfEveryPolygon) {
     const TResult got = Run({"--blocks", "-p", "1", "--svg", "out.svg"}, Triangle + "\n" + Square);
     ASSERT_EQ(got.exit, 0) << got.err;
