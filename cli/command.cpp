@@ -27,7 +27,8 @@ namespace {
 
 constexpr char Usage[] =
     "usage: lumask-smooth [-p N | --passes N] [-o FILE | --output FILE] [--svg FILE] [INPUT]\n"
-    "       lumask-smooth [OPTION]... [--blocks] [--format text|wkt] [--skip-bad] [-j N] [INPUT]...\n"
+    "       lumask-smooth [OPTION]... [--blocks] [--format text|wkt] [--skip-bad]\n"
+    "                     [-j N] [INPUT]...\n"
     "\n"
     "Smooths closed polygons by corner cutting, exactly as the lumask2 window\n"
     "does, and writes each curve's points as the window writes its points file:\n"
