@@ -99,13 +99,12 @@ QString TComposition::ShowOnly(const std::function<void(TCanvas&)>& draw) {
     m_canvas.Attach(reinterpret_cast<uint32_t*>(m_front.bits()), m_front.width(), m_front.height(),
                     static_cast<int>(m_front.bytesPerLine() / 4));
     m_canvas.ResetDamage();
-    // Whatever draw left in the list is not the incremental refresh's.
+    // Whatever draw left in the list is not the incremental refresh's, and
+    // the next composition, drawn whole then, covers what draw drew
+    // (m_frontDamage). The picture shows it whether or not draw failed.
     m_refresh.Invalidate();
-    // The picture differs from the composition where draw drew, and shows
-    // what it drew whether or not it failed.
     const auto shown = [this] {
         m_frontDamage = m_frontDamage.United(m_canvas.Damage());
-        m_diverged = m_diverged.United(m_canvas.Damage());
         m_showOnly = true;
         m_host.window->update(m_sceneRegion);
     };
@@ -122,8 +121,8 @@ QString TComposition::ShowOnly(const std::function<void(TCanvas&)>& draw) {
     return saveError;
 }
 
-// The window's system window is uncovered: what the screen lost, the
-// backing store may have lost too.
+// After a show, a resize or a scroll, and where the window is uncovered:
+// what the screen lost, the backing store may have lost too.
 void TComposition::Invalidate(const QRegion& lost) {
     m_present.Invalidate();
     if (lost.isEmpty()) return;
@@ -257,7 +256,6 @@ TColor TComposition::PrepareImages() {
         m_front = QImage(w->size(), QImage::Format_RGB32);
         m_front.fill(window);
         m_frontDamage = {};
-        m_present.Invalidate();
     }
     m_canvas.Attach(reinterpret_cast<uint32_t*>(m_back.bits()), m_back.width(), m_back.height(),
                     static_cast<int>(m_back.bytesPerLine() / 4));

@@ -41,13 +41,12 @@
 //   m_backComplete  | m_back holds the last composition     | RedrawWhole keeping      | a swap; a new m_back; a box
 //                   | whole                                 | m_back; a box redrawn    | redraw while it draws
 //   m_diverged      | m_front may differ from m_back there  | RedrawWhole keeping      | TakeComposition over the
-//                   |                                       | m_back; a box redrawn;   | whole scene; a swap
-//                   |                                       | ShowOnly                 |
+//                   |                                       | m_back; a box redrawn    | whole scene; a swap
 //   m_changed       | the picture changed there since the   | a composition taken over | Painted, after an update's
 //                   | last update showed it                 | the whole scene          | or a lone paint
 //   m_present       | the backing store holds m_front as    | a Present that paints    | Invalidate; the paint after
-//                   | the last paint put it (TPartialPaint) | all of its region        | ShowOnly; a new m_front; a
-//                   |                                       |                          | composition taken in part
+//                   | the last paint put it (TPartialPaint) | all of its region        | ShowOnly; a composition
+//                   |                                       |                          | taken in part
 #pragma once
 
 #include <QImage>

@@ -3,7 +3,10 @@
 // draws one box: what it does for any host, apart from the main window.
 #include "composition.h"
 
+#include <QImage>
 #include <QPaintEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "flush_events.h"
+#include "polygon.h"
 #include "resultlist.h"
 
 namespace lumask {
@@ -25,7 +29,7 @@ public:
               .window = this,
               .list = &list,
               .paint = [this] { Paint(); },
-              .settings = [] { return TSceneSettings{}; },
+              .settings = [] { return TSceneSettings{QRect(), false, false, Passes}; },
               .overlays = [] { return std::array<QRect, 5>{}; },
               .composed = [this](const QString&) { ++composed; },
               .failed = [this](const QString& message) { failures.push_back({message, composition.Composing()}); },
@@ -34,6 +38,8 @@ public:
         resize(120, 80);
         composition.SetSceneRegion(rect());
     }
+
+    static constexpr int32_t Passes = 2;
 
     struct TFailure {
         QString message;
@@ -72,7 +78,13 @@ protected:
         window.paints = 0;
     }
 
+    void TearDown() override { ClearPolygonState(); }
+
     TColor Px(int x, int y) const { return window.composition.Picture().pixel(x, y); }
+    // What the toolkit last put on screen.
+    QImage Screen() const {
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
 
     TBoxWindow window;
 };
@@ -102,6 +114,53 @@ TEST_F(Composition, ShowOnlyShowsItsDrawingUntilTheNextChange) {
     EXPECT_EQ(window.paints, 1);
     EXPECT_NE(Px(75, 15), clRed);
     EXPECT_EQ(Px(20, 20), clBlue);
+}
+
+// A loss of the screen after the compute button's drawing, before its
+// paint, composes the scene afresh: an uncovered window runs the refresh.
+TEST_F(Composition, ALossOfTheScreenComposesEvenAfterShowOnly) {
+    window.composition.ShowOnly([](TCanvas& c) { c.FillBox({70, 10, 80, 20}, clRed); });
+    window.composition.Invalidate(QRegion(0, 0, 120, 80));
+    FlushEvents();
+    EXPECT_EQ(window.paints, 1);
+    EXPECT_NE(Px(75, 15), clRed);
+}
+
+// The compute button's drawing may leave the list as it likes: the next
+// update lists the result afresh rather than splicing its change into it.
+TEST_F(Composition, ShowOnlyLeavesTheListToTheNextUpdate) {
+    if (!IncrementalRefreshInUse()) GTEST_SKIP() << "the full refresh lists in the scene's paint";
+    ResetToFrame(10, 10, 100, 60);
+    window.composition.Request();
+    FlushEvents();
+    window.composition.ShowOnly([this](TCanvas&) { window.list.Clear(); });
+    Corners[0] = {20, 10};
+    window.composition.Request();
+    FlushEvents();
+    TResultList expected;
+    TIncrementalRefresh().Update(expected, TBoxWindow::Passes);
+    EXPECT_EQ(window.list.Text(), expected.Text());
+}
+
+// A paint outside an update (a render of a part of the window) while a
+// change waits leaves none of the change behind.
+TEST_F(Composition, APaintOfAPartWhileAChangeWaitsLeavesNoneOfIt) {
+    window.box = {50, 40, 60, 50};
+    window.composition.Request();
+    window.grab(QRect(0, 0, 5, 5));
+    FlushEvents();
+    EXPECT_EQ(Px(55, 45), clBlue);
+    EXPECT_NE(Px(20, 20), clBlue);
+}
+
+// A change the composition was not told of goes on screen wherever the
+// toolkit paints next.
+TEST_F(Composition, AnUntoldChangeShowsWhereTheToolkitPaints) {
+    window.box = {50, 40, 60, 50};
+    window.update(QRect(40, 30, 40, 30));
+    FlushEvents();
+    EXPECT_EQ(window.paints, 1);
+    EXPECT_EQ(Screen().pixel(55, 45), clBlue);
 }
 
 // A paint that fails hands its message over while the composition runs (a
