@@ -55,8 +55,10 @@ build_step() {
     rm -rf -- "$work"
     mkdir -p -- "$work/src" && touch "$work/.package_test" || fail "cannot make $work"
     # The tree's own files, not its build directories: those git knows of
-    # (and new ones it does not ignore) in a checkout, else all of them.
-    if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    # (and new ones it does not ignore) where the tree is a checkout's top,
+    # else all of them (a copy of the tree inside another checkout is no
+    # checkout of its own).
+    if [[ $(git -C "$source" rev-parse --show-toplevel 2>/dev/null) == "$(cd "$source" && pwd -P)" ]]; then
         (cd "$source" && git ls-files -z --cached --others --exclude-standard |
             xargs -0 cp --parents -t "$work/src" 2>/dev/null)
     else
