@@ -229,7 +229,11 @@ void TSafeSave::Begin(const std::string& path, size_t expected) {
     if (m_replaces) {
         // A user may give a file a group of theirs but not another owner:
         // what cannot be kept becomes the running user's, as for a new file.
-        if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, uid_t(-1), st.st_gid);
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, uid_t(-1), st.st_gid) != 0) {
+            // Neither kept: the file is the running user's. (Tested rather
+            // than cast to void, which does not quiet the unused result
+            // under _FORTIFY_SOURCE, as distributions build.)
+        }
         if (::fchmod(fd, st.st_mode & 0777) != 0) {
             const int err = errno;
             ::close(fd);
