@@ -6,7 +6,8 @@
 #
 # STEP is one of
 #   build     dpkg-buildpackage -us -uc -b in a copy of SOURCE_DIR's files
-#             (WORK_DIR/src, emptied first); the package lands in WORK_DIR
+#             (WORK_DIR/src, emptied first), without a compiler warning; the
+#             package lands in WORK_DIR
 #   contents  dpkg-deb -c lists exactly the files of expected_files.txt
 #   lintian   lintian reports nothing on the build, not even at --pedantic
 #   run       the packaged lumask2, from a dpkg -x tree, on an X server of its
@@ -68,6 +69,12 @@ build_step() {
     (cd "$work/src" && DEB_BUILD_OPTIONS=parallel=4 dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1 ||
         { tail -40 "$work/build.log"; fail "dpkg-buildpackage failed"; }
     [[ -s $deb ]] || fail "no $(basename "$deb") (has the version $version a debian/changelog entry?)"
+    # The compiler's warnings, under the distribution's flags (fortified,
+    # hardened) that the plain build does not use.
+    local warnings
+    warnings=$(grep -E '^[^ :]+:[0-9]+:[0-9]+: warning:' "$work/build.log")
+    [[ -z $warnings ]] || fail "the package's build warns:
+$warnings"
     echo "ok: built $(basename "$deb"), $(stat -c %s "$deb") bytes"
 }
 
