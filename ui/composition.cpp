@@ -147,8 +147,8 @@ void TComposition::ComposeInPaint(const QRegion& shown) {
 }
 
 QString TComposition::ComposeFull(const QRegion& shown) {
-    // The incremental refresh and the kept composition no longer match the
-    // list and the images.
+    // The incremental refresh and the composition m_back holds no longer
+    // match the list and the images.
     m_refresh.Invalidate();
     m_incremental = false;
     return RedrawWhole(shown, PrepareImages(), false);

@@ -65,10 +65,10 @@ public:
     void FormMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void cmdResetClick();
 
-    // Has the whole scene repainted; one paint serves any number. The
-    // toolkit is handed, once the scene is composed just before the paint,
-    // the box in which it changed (with the incremental refresh switched
-    // off, the whole scene at once).
+    // Has the scene repainted; one paint serves any number. The toolkit is
+    // handed, once the scene is composed just before the paint, only the box
+    // in which it changed (with the incremental refresh switched off, the
+    // whole scene at once).
     void RequestRepaint();
     // What a scene repaint does before it shows the picture: composes the
     // scene (FormPaint, scene and refresh) into the off-screen image, only
