@@ -1,11 +1,17 @@
 # SPDX-License-Identifier: MIT
-# What the scripts of the real-display tests share; sourced, not run.
+# What the scripts of the real-display tests share, and those that run the
+# installed or packaged program; sourced, not run.
 
 # Prints a failure and ends the script; its EXIT trap cleans up.
 fail() {
     echo "FAIL: $*"
     exit 1
 }
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+have() { command -v "$1" >/dev/null 2>&1; }
 
 stop() {  # PID: ends a process of ours, if it runs
     [[ -n $1 ]] || return 0
@@ -20,6 +26,18 @@ wait_until() {
     until "$@"; do
         ((SECONDS < deadline)) || return 1
         sleep 0.05
+    done
+}
+
+# Waits up to 60 s for the program app_pid to write FILE as EXPECTED holds
+# it; where the program ends first or the time runs out, shows its LOG and
+# fails, naming PLACE as where the file was to be.
+await_points_file() {  # EXPECTED FILE LOG PLACE
+    local deadline=$((SECONDS + 60))
+    until cmp -s "$1" "$2"; do
+        kill -0 "$app_pid" 2>/dev/null || { cat "$3"; fail "the program exited before writing its file"; }
+        ((SECONDS < deadline)) || { cat "$3"; fail "no start-up points file $4 within 60 s"; }
+        sleep 0.1
     done
 }
 

@@ -19,6 +19,7 @@
 # CMAKE names the cmake to install with (default: cmake on PATH).
 # Exit codes: 0 pass, 1 fail, 77 skipped (a tool is missing).
 set -u
+source "$(dirname -- "${BASH_SOURCE[0]}")/../display/common.sh"
 
 if (($# < 5)); then
     echo "usage: $0 install|data|options|run BUILD_DIR PREFIX VERSION APP_ID [EXPECTED_POINTS]" >&2
@@ -29,15 +30,6 @@ desktop=$prefix/share/applications/$id.desktop
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
 man_pages=("$prefix/share/man/man1/lumask2.1" "$prefix/share/man/man1/lumask-smooth.1")
 
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-have() { command -v "$1" >/dev/null 2>&1; }
 
 # The width and height a PNG file's header gives, as "W H".
 png_size() {
@@ -204,12 +196,7 @@ run_step() {
     (cd / && exec "$program") >"$work/app.log" 2>&1 &
     app_pid=$!
     trap 'kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null' EXIT
-    local deadline=$((SECONDS + 60))
-    until cmp -s "$work/expected" "$points"; do
-        kill -0 "$app_pid" 2>/dev/null || { cat "$work/app.log"; fail "the program exited before writing its file"; }
-        ((SECONDS < deadline)) || { cat "$work/app.log"; fail "no start-up points file beside the installed executable within 60 s"; }
-        sleep 0.1
-    done
+    await_points_file "$work/expected" "$points" "$work/app.log" "beside the installed executable"
     echo "ok: the desktop entry's command wrote ${points#"$prefix"/}"
 }
 

@@ -11,14 +11,11 @@
 # CMAKE names the cmake to use (default: cmake on PATH).
 # Exit codes: 0 pass, 1 fail.
 set -u
+source "$(dirname -- "${BASH_SOURCE[0]}")/../display/common.sh"
 build=$1 work=$2
 cmake=${CMAKE:-cmake}
 export LUMASK_INSTALL_RECORD=$work/install_record.txt
 
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
 # Every path below $1 with its type, owner and mode.
 snapshot() { (cd "$1" && find . -printf '%y %u %m %p\n' | sort); }
 uninstall() {

@@ -17,6 +17,7 @@
 #
 # Exit codes: 0 pass, 1 fail, 77 skipped (a tool is missing).
 set -u
+source "$(dirname -- "${BASH_SOURCE[0]}")/../display/common.sh"
 
 if (($# < 4)); then
     echo "usage: $0 build|contents|lintian|run SOURCE_DIR WORK_DIR VERSION [EXPECTED_POINTS]" >&2
@@ -27,15 +28,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 arch=$(dpkg --print-architecture 2>/dev/null)
 deb=$work/lumask2_${version}_$arch.deb
 
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-have() { command -v "$1" >/dev/null 2>&1; }
 # The built package, for the steps after the build: where the build could
 # not run for want of its tools, they skip too.
 need_package() {
@@ -135,12 +127,7 @@ run_step() {
         >"$run/app.log" 2>&1 &
     app_pid=$!
     trap 'kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; rm -rf -- "$run"' EXIT
-    local deadline=$((SECONDS + 60))
-    until cmp -s "$run/expected" "$points"; do
-        kill -0 "$app_pid" 2>/dev/null || { cat "$run/app.log"; fail "the program exited before writing its file"; }
-        ((SECONDS < deadline)) || { cat "$run/app.log"; fail "no start-up points file in the state directory within 60 s"; }
-        sleep 0.1
-    done
+    await_points_file "$run/expected" "$points" "$run/app.log" "in the state directory"
     kill -TERM "$app_pid"
     wait "$app_pid"
     local status=$?

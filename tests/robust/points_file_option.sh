@@ -15,12 +15,9 @@
 set -u
 program=$1 helper=$2
 
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-[[ ${QT_QPA_PLATFORM:-} == xcb && -n ${DISPLAY:-} ]] || { echo "SKIP: no X server of its own"; exit 77; }
-command -v xdotool >/dev/null 2>&1 || { echo "SKIP: no xdotool"; exit 77; }
+source "$(dirname -- "${BASH_SOURCE[0]}")/../display/common.sh"
+[[ ${QT_QPA_PLATFORM:-} == xcb && -n ${DISPLAY:-} ]] || skip "no X server of its own"
+have xdotool || skip "no xdotool"
 
 work=$(mktemp -d) || fail "no temporary directory"
 app_pid=

@@ -9,6 +9,7 @@
 # CMAKE and CTEST name the cmake and ctest to use (default: those on PATH).
 # WORK_DIR is emptied first. Exit codes: 0 pass, 1 fail.
 set -u
+source "$(dirname -- "${BASH_SOURCE[0]}")/../display/common.sh"
 
 if (($# != 4)); then
     echo "usage: $0 SOURCE_DIR WORK_DIR GENERATOR CXX_COMPILER" >&2
@@ -16,10 +17,6 @@ if (($# != 4)); then
 fi
 src=$1 work=$2 generator=$3 compiler=$4
 cmake=${CMAKE:-cmake} ctest=${CTEST:-ctest}
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
 
 # Only a directory this test made itself is ever emptied.
 if [[ -e $work && ! -e $work/.alone_test && -n $(ls -A -- "$work" 2>/dev/null) ]]; then
