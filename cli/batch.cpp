@@ -105,6 +105,14 @@ struct TBatch {
     int64_t firstLine = 1;  // the text's first line in its input
     // What ends the run after the records: an input that cannot be read.
     std::string fatal;
+
+    // Holds nothing again; its storage stays for the next.
+    void Empty() {
+        count = 0;
+        points = 0;
+        text.Truncate(0);
+        fatal.clear();
+    }
 };
 
 // A batch's results, for the writer.
@@ -382,10 +390,7 @@ public:
             if (m_current.records.empty()) m_current.records.emplace_back();
             std::swap(m_current.records[0], slot.batch.records[slot.batch.count]);
         }
-        m_current.count = 0;
-        m_current.points = 0;
-        m_current.text.Truncate(0);
-        m_current.fatal.clear();
+        m_current.Empty();
         slot.done = false;
         ++m_filled;
         m_forWorkers.notify_one();
@@ -431,10 +436,7 @@ private:
 
     void Recycle(TBatch& b) {
         if (m_open) std::swap(b.records[0], b.records[b.count]);
-        b.count = 0;
-        b.points = 0;
-        b.text.Truncate(0);
-        b.fatal.clear();
+        b.Empty();
     }
 
     void Close() {
