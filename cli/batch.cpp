@@ -20,6 +20,7 @@
 #include <variant>
 
 #include "checked.h"
+#include "command.h"
 #include "curvepoint.h"
 #include "polygon.h"
 #include "records.h"
@@ -170,11 +171,9 @@ public:
         if (!batch.fatal.empty() && !done.stop) {
             done.messages.push_back({batch.fatal, 0, {}});
             done.stop = true;
-            done.code = ExitCodeBadPolygon;
+            done.code = ExitBadUsage;
         }
     }
-
-    static constexpr int ExitCodeBadPolygon = 2;
 
 private:
     // The records that a worker reads from a batch's text, each handled as
@@ -210,7 +209,7 @@ private:
                                  (m_o.skipBad ? " skipped: " : ": ") + r.Error});
         if (!m_o.skipBad) {
             done.stop = true;
-            done.code = ExitCodeBadPolygon;
+            done.code = ExitBadUsage;
             return;
         }
         ++done.skipped;
@@ -463,7 +462,7 @@ private:
                 } catch (const std::bad_alloc&) {
                     slot.out.messages.assign(1, TMessage{"out of memory", 0, {}});
                     slot.out.stop = true;
-                    slot.out.code = 1;
+                    slot.out.code = ExitFailed;
                 }
             }
             lock.lock();
@@ -497,7 +496,7 @@ private:
         // first block goes without it.
         const size_t from = m_o.format == TFormat::Text && m_result.polygons == 0 ? BlockSeparator.size() : 0;
         if (d.polygons > 0 && !m_out.Write(d.text.View(from))) {
-            m_result.code = 1;
+            m_result.code = ExitFailed;
             Stop();
             return;
         }
@@ -712,7 +711,7 @@ TBatchResult RunBatch(const TBatchOptions& options, std::span<const std::string>
     }
     TBatchResult result = pipeline.Finish();
     result.complete = result.code == 0;
-    if (result.complete && result.skipped > 0) result.code = 1;
+    if (result.complete && result.skipped > 0) result.code = ExitFailed;
     return result;
 }
 
