@@ -29,7 +29,7 @@ TPointsFile StatePointsFile(const char* stateHome, const std::string& home) {
     std::string dir = stateHome && stateHome[0] == '/' ? stateHome : home + "/.local/state";
     if (dir.back() != '/') dir += '/';
     dir += "lumask2";
-    return {dir + "/" + std::string(PointsFileName), dir};
+    return {PointsFilePath(dir), dir};
 }
 
 void SavePointsFile(TResultList& list, const TPointsFile& file) {
