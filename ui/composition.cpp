@@ -65,7 +65,7 @@ bool TComposition::Sync(const std::function<bool()>& paints) {
     const bool handled = paints();
     m_syncing = false;
     m_composedAhead = false;
-    Painted();
+    Painted(m_host.overlays());
     return handled;
 }
 
@@ -91,7 +91,7 @@ void TComposition::Present(const TPaintTarget& target, const QRegion& region) {
     for (size_t i = 0; i < overlays.size(); ++i)
         if (m_overlaysPainted[i] != overlays[i]) changed[6 + i] = m_overlaysPainted[i];
     m_present.Paint(m_host.window, target, m_front, region, changed);
-    if (!m_syncing) Painted();
+    if (!m_syncing) Painted(overlays);
 }
 
 QString TComposition::ShowOnly(const std::function<void(TCanvas&)>& draw) {
@@ -293,8 +293,8 @@ TComposition::TSceneInputs TComposition::SceneInputs(const TSceneSettings& setti
     return {FrameCorners, settings.area, settings.polyline, settings.vertices, window, m_host.window->size()};
 }
 
-void TComposition::Painted() {
-    m_overlaysPainted = m_host.overlays();
+void TComposition::Painted(const std::array<QRect, 5>& overlays) {
+    m_overlaysPainted = overlays;
     m_changed = {};
 }
 

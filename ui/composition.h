@@ -168,8 +168,9 @@ private:
     void UpdateSceneBox(const TPixelBox& box);
     TSceneInputs SceneInputs(const TSceneSettings& settings, TColor window) const;
     // Every paint of one update shows the same change: where the scene
-    // changed and where the labels and toggles stood, each paint its part.
-    void Painted();
+    // changed and where the labels and toggles stood, each paint its part;
+    // `overlays` is where they stand now.
+    void Painted(const std::array<QRect, 5>& overlays);
 
     THost m_host;
     TCanvas m_canvas;
