@@ -3,7 +3,6 @@
 // window (its creation handler resets the polygon), tell it where the points
 // file goes, show it centred and run the event loop.
 #include <QApplication>
-#include <QFont>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
@@ -137,14 +136,8 @@ int main(int argc, char** argv) {
         QApplication::setStyle(style);
         QApplication::setPalette(style->standardPalette());
     }
-    // The window's layout is fixed in pixels, so its font is the program's:
-    // a platform theme that sets the application's font (qt6ct does, once
-    // the event loop runs) would clip its captions. Every property set, so
-    // that nothing of the theme's font shows through.
-    QFont font(QStringList{"MS Sans Serif", "DejaVu Sans"});
-    font.setPointSize(8);
-    font.setResolveMask(QFont::AllPropertiesResolved);
-    QApplication::setFont(font);
+    // The window's font (which it keeps) for the program's boxes too.
+    QApplication::setFont(lumask::WindowFont());
     QApplication::setWindowIcon(lumask::MainIcon());
     lumask::SetApplicationTitle(lumask::ApplicationTitle(QCoreApplication::applicationFilePath()));
 
@@ -153,7 +146,6 @@ int main(int argc, char** argv) {
         frmMain.PointsFile = {*options.pointsFile};
     else if (LUMASK_POINTS_IN_STATE_DIR)
         frmMain.PointsFile = lumask::StatePointsFile(std::getenv("XDG_STATE_HOME"), HomeDirectory());
-    frmMain.setFont(font);
     frmMain.show();
     frmMain.cmdReset->setFocus();
     return app.exec();

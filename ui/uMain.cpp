@@ -61,6 +61,13 @@ private:
 
 }  // namespace
 
+QFont WindowFont() {
+    QFont font(QStringList{"MS Sans Serif", "DejaVu Sans"});
+    font.setPointSize(8);
+    font.setResolveMask(QFont::AllPropertiesResolved);
+    return font;
+}
+
 TfrmMain::TfrmMain(QWidget* parent)
     : TDirectPainting<QWidget>(parent),
       m_composition({
@@ -102,12 +109,8 @@ void TfrmMain::BuildControls() {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));
     setPalette(pal);
-    // The fixed layout is measured in this font, and every control inherits
-    // it from the window, whatever font the application or a platform theme
-    // sets. DejaVu Sans stands in where the design's face is missing.
-    QFont font(QStringList{"MS Sans Serif", "DejaVu Sans"});
-    font.setPointSize(8);
-    setFont(font);
+    // Every control inherits it from the window.
+    setFont(WindowFont());
     resize(OuterSize);
 
     // In this order, which stacks them from the bottom up.

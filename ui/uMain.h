@@ -6,6 +6,7 @@
 // composed.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,13 @@ class TSpinEdit;
 class TWindowPlacement;
 
 enum TCursor : int { crDefault = 0, crCross = -3, crSizeAll = -22 };
+
+// The fixed layout is measured in this font, so the window keeps it,
+// whatever font the application or a platform theme (qt6ct sets the
+// application's once the event loop runs) would give it: every property is
+// set, so that nothing of another font shows through. DejaVu Sans stands in
+// where the design's face is missing.
+QFont WindowFont();
 
 class TfrmMain : public TDirectPainting<QWidget> {
     Q_OBJECT
