@@ -299,13 +299,14 @@ void TWindowPlacement::Apply(QMargins frame) {
     m_wantedClient = outer.marginsRemoved(frame);
     if (RootGeometry(c, m_xid) == m_wantedClient) return Finish();
 
-    if (m_managerExtents && Supported(c, Atom(c, "_NET_MOVERESIZE_WINDOW"))) {
+    const xcb_atom_t moveResize = m_managerExtents ? Atom(c, "_NET_MOVERESIZE_WINDOW") : xcb_atom_t(XCB_ATOM_NONE);
+    if (m_managerExtents && Supported(c, moveResize)) {
         // North-west gravity: x and y place the frame's top left corner.
         xcb_client_message_event_t m{};
         m.response_type = XCB_CLIENT_MESSAGE;
         m.format = 32;
         m.window = m_xid;
-        m.type = Atom(c, "_NET_MOVERESIZE_WINDOW");
+        m.type = moveResize;
         const uint32_t gravityNorthWest = 1, allFour = 0xF << 8, fromApplication = 1 << 12;
         m.data.data32[0] = gravityNorthWest | allFour | fromApplication;
         m.data.data32[1] = uint32_t(outer.x() + m_shift.x());
@@ -345,8 +346,7 @@ void TWindowPlacement::Configured() {
     // One that misreads the window's gravity (Window Maker puts the client
     // a pixel off the place asked for) is asked once more, by the error.
     const QPoint error = client.topLeft() - m_wantedClient.topLeft();
-    if (!error.isNull() && !m_shifted) {
-        m_shifted = true;
+    if (!error.isNull() && m_shift.isNull()) {
         m_shift = -error;
         return Apply(m_frame);
     }
@@ -397,7 +397,6 @@ void TWindowPlacement::FrameExtentsChanged() {
 void TWindowPlacement::Refit() {
     if (m_state != State::Placed || m_refitted) return;
     m_refitted = true;
-    m_shifted = false;
     m_shift = {};
     if (const std::optional<QMargins> frame = ManagerFrame())
         ApplyManagerFrame(*frame);

@@ -100,8 +100,7 @@ private:
     QMargins m_frame;               // in device pixels
     bool m_fitWorkArea = false;     // the outer height is kept within the work area
     QRect m_wantedClient;           // in device pixels, while waiting for the configure
-    QPoint m_shift;                 // added to the place asked for, once it came out off
-    bool m_shifted = false;
+    QPoint m_shift;                 // added to the place asked for once it came out off; asked once
     QTimer m_settle;                // how long the window manager may take
     QTimer m_lateFrame;             // how long after that the extents may still change
 };
