@@ -17,6 +17,11 @@ namespace {
 
 bool IncrementalEnabled = true;
 
+// Whether corners first .. end-1 are all tame.
+bool CornersTame(int32_t first, int32_t end) {
+    return std::all_of(Corners.begin() + first, Corners.begin() + end, IsTame);
+}
+
 int32_t Wrap(int64_t i, int32_t count) {
     const int64_t r = i % count;
     return static_cast<int32_t>(r < 0 ? r + count : r);
@@ -82,8 +87,7 @@ void TIncrementalRefresh::CutLevel(int32_t p, int32_t first, int32_t count) {
 
 TIncrementalRefresh::TChange TIncrementalRefresh::Rebuild(TResultList& list) {
     const int32_t n = CornerCount;
-    for (int32_t i = 0; i < n; ++i)
-        if (!IsTame(Corners[size_t(i)])) return {TOutcome::Declined, {}, {}};
+    if (!CornersTame(0, n)) return {TOutcome::Declined, {}, {}};
     if (m_levels.empty()) {
         // Once, at full size: no later refresh allocates.
         m_levels.resize(2 * size_t(PointCapacity));
@@ -111,8 +115,7 @@ TIncrementalRefresh::TChange TIncrementalRefresh::Update(TResultList& list, int3
     const int32_t n = CornerCount;
     if (n < 2) {
         // The scene's marker may fail before the refresh would run.
-        for (int32_t i = 0; i < n; ++i)
-            if (!IsTame(Corners[size_t(i)])) return {TOutcome::Declined, {}, {}};
+        if (!CornersTame(0, n)) return {TOutcome::Declined, {}, {}};
         list.Clear();
         WorkCount = n;
         m_valid = false;
@@ -138,11 +141,10 @@ TIncrementalRefresh::TChange TIncrementalRefresh::Update(TResultList& list, int3
     if (lo == n) return {TOutcome::Updated, {}, {}};
     int32_t hi = n - 1;
     while (Corners[size_t(hi)] == m_lastCorners[size_t(hi)]) --hi;
-    for (int32_t i = lo; i <= hi; ++i)
-        if (!IsTame(Corners[size_t(i)])) {
-            m_valid = false;
-            return {TOutcome::Declined, {}, {}};
-        }
+    if (!CornersTame(lo, hi + 1)) {
+        m_valid = false;
+        return {TOutcome::Declined, {}, {}};
+    }
 
     TChange change{TOutcome::Updated, BoxAround(m_lastCorners.data(), n, lo, hi + 1, CornerReach), {}};
     TPointF* level = Level(0);
