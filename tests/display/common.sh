@@ -41,24 +41,28 @@ await_points_file() {  # EXPECTED FILE LOG PLACE
     done
 }
 
-# Empties DIR, or makes it, and sets `work` to its absolute path; a new
-# temporary directory, kept, without DIR. Only a directory that a script of
-# these tests made (it holds the marker) is ever emptied.
+# Empties DIR, or makes it, and puts MARKER in it: only a directory that
+# holds the marker, its test's sign that it made it, is ever emptied.
+make_own_dir() {  # DIR MARKER
+    if [[ -e $1 && ! -e $1/$2 && -n $(ls -A -- "$1" 2>/dev/null) ]]; then
+        fail "$1 exists and was not made by this test; not touching it"
+    fi
+    rm -rf -- "$1"
+    mkdir -p -- "$1" && touch "$1/$2" || fail "cannot make $1"
+}
+
+# Empties DIR, or makes it (make_own_dir), and sets `work` to its absolute
+# path; a new temporary directory, kept, without DIR.
 make_work_dir() {  # DIR
     local marker=.display_test_work
     work=$1
     if [[ -n $work ]]; then
-        if [[ -e $work && ! -e $work/$marker && -n $(ls -A -- "$work" 2>/dev/null) ]]; then
-            echo "FAIL: $work exists and was not made by this test; not touching it"
-            exit 1
-        fi
-        rm -rf -- "$work"
-        mkdir -p -- "$work" || exit 1
+        make_own_dir "$work" "$marker"
     else
         work=$(mktemp -d "${TMPDIR:-/tmp}/display_test.XXXXXX") || exit 1
+        touch "$work/$marker"
     fi
     work=$(cd -- "$work" && pwd)
-    touch "$work/$marker"
 }
 
 # A runtime directory of the test's own, as the toolkit wants one.

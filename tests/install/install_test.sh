@@ -65,12 +65,7 @@ exec_program() {
 }
 
 install_step() {
-    # Only a prefix this test made itself is ever emptied.
-    if [[ -e $prefix && ! -e $prefix/.install_test && -n $(ls -A -- "$prefix" 2>/dev/null) ]]; then
-        fail "$prefix exists and was not made by this test; not touching it"
-    fi
-    rm -rf -- "$prefix"
-    mkdir -p -- "$prefix" && touch "$prefix/.install_test" || fail "cannot make $prefix"
+    make_own_dir "$prefix" .install_test
     "${CMAKE:-cmake}" --install "$build" --prefix "$prefix" >"$prefix/.install.log" 2>&1 ||
         { cat "$prefix/.install.log"; fail "cmake --install failed"; }
 

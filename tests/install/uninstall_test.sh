@@ -23,13 +23,8 @@ uninstall() {
         { cat "$work/uninstall.log"; fail "the uninstall target failed"; }
 }
 
-# Only a directory this test made itself is ever emptied.
-if [[ -e $work && ! -e $work/.uninstall_test && -n $(ls -A -- "$work" 2>/dev/null) ]]; then
-    fail "$work exists and was not made by this test; not touching it"
-fi
-rm -rf -- "$work"
-mkdir -p -- "$work/prefix/bin" "$work/prefix/share/man/man1" && touch "$work/.uninstall_test" ||
-    fail "cannot make $work"
+make_own_dir "$work" .uninstall_test
+mkdir -p -- "$work/prefix/bin" "$work/prefix/share/man/man1" || fail "cannot make $work"
 echo "the user's own" >"$work/prefix/bin/other"
 before=$(snapshot "$work/prefix")
 

@@ -41,12 +41,8 @@ build_step() {
     for tool in dpkg-buildpackage dh; do
         have "$tool" || skip "no $tool (scripts/deps.sh --tests installs dpkg-dev and debhelper)"
     done
-    # Only a directory this test made itself is ever emptied.
-    if [[ -e $work && ! -e $work/.package_test && -n $(ls -A -- "$work" 2>/dev/null) ]]; then
-        fail "$work exists and was not made by this test; not touching it"
-    fi
-    rm -rf -- "$work"
-    mkdir -p -- "$work/src" && touch "$work/.package_test" || fail "cannot make $work"
+    make_own_dir "$work" .package_test
+    mkdir -p -- "$work/src" || fail "cannot make $work"
     # The tree's own files, not its build directories: those git knows of
     # (and new ones it does not ignore) where the tree is a checkout's top,
     # else all of them (a copy of the tree inside another checkout is no

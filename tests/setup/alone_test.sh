@@ -18,12 +18,8 @@ fi
 src=$1 work=$2 generator=$3 compiler=$4
 cmake=${CMAKE:-cmake} ctest=${CTEST:-ctest}
 
-# Only a directory this test made itself is ever emptied.
-if [[ -e $work && ! -e $work/.alone_test && -n $(ls -A -- "$work" 2>/dev/null) ]]; then
-    fail "$work exists and was not made by this test; not touching it"
-fi
-rm -rf -- "$work"
-mkdir -p -- "$work/build" && touch "$work/.alone_test" || fail "cannot make $work"
+make_own_dir "$work" .alone_test
+mkdir -p -- "$work/build" || fail "cannot make $work"
 build=$work/build
 
 "$cmake" -S "$src" -B "$build" -G "$generator" -DCMAKE_CXX_COMPILER="$compiler" --no-warn-unused-cli \
