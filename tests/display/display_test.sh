@@ -146,9 +146,12 @@ fi
 if [[ -n $wm ]]; then
     # A home of its own, so that no configuration of the user's counts and
     # the managers that write one on their first start (Window Maker) write
-    # it here; i3 with an empty configuration asks nothing at its start.
-    mkdir -p -- "$work/home"
-    wm_env=(env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config")
+    # it here; i3 with an empty configuration asks nothing at its start,
+    # and puts its socket in the runtime directory (else in a new folder of
+    # /tmp that outlives it).
+    mkdir -p -- "$work/home" "$work/run"
+    chmod 700 -- "$work/run"
+    wm_env=(env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run")
     case $wm in
         openbox) "${wm_env[@]}" "$wm" --sm-disable >"$work/wm.log" 2>&1 & ;;
         i3) : >"$work/i3.config"
