@@ -9,9 +9,9 @@
 
 namespace {
 
-// Ctrl+C, a kill, a closed terminal or a reader gone from the output pipe
-// end the command as they would, exit code 128 + the signal's number, but
-// without leaving a staged file behind.
+// Ctrl+C, Ctrl+\, a kill, a closed terminal or a reader gone from the
+// output pipe end the command as they would, exit code 128 + the signal's
+// number, but without leaving a staged file behind.
 extern "C" void EndOnSignal(int signal) {
     lumask::RemoveTemporaryFiles();
     _exit(128 + signal);
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     struct sigaction end {};
     end.sa_handler = EndOnSignal;
     sigfillset(&end.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
         struct sigaction old {};
         if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(signal, &end, nullptr);
     }

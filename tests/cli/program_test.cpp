@@ -334,7 +334,7 @@ TEST_F(Command, ASignalMidWriteRemovesWhatWasStaged) {
     const struct {
         int signal;
         bool byClosing;  // the reader goes away: SIGPIPE
-    } rows[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGPIPE, true}};
+    } rows[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGQUIT, false}, {SIGPIPE, true}};
     for (const auto& r : rows) {
         Write("out.svg", "previous picture");
         // Nobody reads the points, more than a pipe holds: their write stops.
