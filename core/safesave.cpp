@@ -52,8 +52,8 @@ void ListTemporary(int slot, const char* name) {
 // formed in `tmp` and listed in `slot` before it is created, so that no
 // moment passes with the file there and unlisted. O_EXCL with mode 0666
 // gives the file the permissions a plain create would have under the umask,
-// unlike mkstemp's private 0600.
-int CreateTemporary(const std::string& path, std::string& tmp, int slot) {
+// unlike mkstemp's private 0600, which `mode` may ask for instead.
+int CreateTemporary(const std::string& path, std::string& tmp, int slot, mode_t mode = 0666) {
     static std::atomic<unsigned> serial{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[48];
@@ -62,7 +62,7 @@ int CreateTemporary(const std::string& path, std::string& tmp, int slot) {
         tmp.assign(path);
         tmp.append(suffix, static_cast<size_t>(length));
         ListTemporary(slot, tmp.c_str());
-        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) return fd;
         ListTemporary(slot, "");
         if (errno != EEXIST) return -1;
@@ -167,7 +167,7 @@ void TSafeSave::Save(const std::string& path, std::string_view bytes) {
 }
 
 void TSafeSave::Stage(const std::string& path, std::string_view bytes) {
-    Begin(path, bytes.size());
+    Open(path, bytes.size(), false);
     if (m_fd >= 0) {
         m_bytes = bytes;
         return;
@@ -176,7 +176,9 @@ void TSafeSave::Stage(const std::string& path, std::string_view bytes) {
     End();
 }
 
-void TSafeSave::Begin(const std::string& path, size_t expected) {
+void TSafeSave::Begin(const std::string& path, size_t expected) { Open(path, expected, true); }
+
+void TSafeSave::Open(const std::string& path, size_t expected, bool inPieces) {
     Discard();
     m_path.assign(path);
     m_bytes = {};
@@ -222,6 +224,13 @@ void TSafeSave::Begin(const std::string& path, size_t expected) {
         struct stat opened;
         m_direct = ::fstat(fd, &opened) == 0 && !S_ISREG(opened.st_mode);
         m_staged = true;
+        // Private: the copy is no file of the user's, only the bytes on
+        // their way.
+        if (inPieces && !m_direct) {
+            m_slot = ClaimSlot();
+            m_tempFd = CreateTemporary(m_target, m_temp, m_slot, 0600);
+            if (m_tempFd < 0) Unlist();
+        }
         return;
     }
 
@@ -254,24 +263,28 @@ void TSafeSave::Begin(const std::string& path, size_t expected) {
 }
 
 void TSafeSave::Append(std::string_view bytes) {
-    if (m_fd >= 0 && !m_direct) {
+    if (m_fd >= 0 && !m_direct && m_tempFd < 0) {
         m_kept.append(bytes);
         m_bytes = m_kept;
         return;
     }
-    const int fd = m_fd >= 0 ? m_fd : m_tempFd;
-    if (fd < 0 || WriteAll(fd, bytes) == 0) return;
-    Discard();
-    throw StreamWriteError();
+    const int fd = m_direct ? m_fd : m_tempFd;
+    if (fd < 0) return;
+    if (const int err = WriteAll(fd, bytes)) {
+        Discard();
+        throw StreamWriteError(m_path, err);
+    }
 }
 
 void TSafeSave::End() {
-    if (m_tempFd < 0) return;
+    // The copy of a file written in place stays open for its commit.
+    if (m_tempFd < 0 || m_fd >= 0) return;
     const int fd = m_tempFd;
     m_tempFd = -1;
     if (::close(fd) == 0) return;
+    const int err = errno;
     Discard();
-    throw StreamWriteError();
+    throw StreamWriteError(m_path, err);
 }
 
 void TSafeSave::Commit() {
@@ -289,43 +302,81 @@ void TSafeSave::Commit() {
     if (!renamed) throw FileCreateError(m_path, SystemErrorText(err));
 }
 
-// A regular file is first grown to the new length, which a full disk or a
-// file-size limit refuses with the old bytes untouched, then overwritten
-// from its start and cut to the new length. Signals wait meanwhile, so that
-// none ends the program half way through the file; writes to a regular file
-// do not wait on anyone.
 void TSafeSave::CommitInPlace() {
     const int fd = m_fd;
     m_fd = -1;
     m_staged = false;
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0;
-    if (ok && S_ISREG(st.st_mode)) {
-        const TSignalsHeld held;
-        const auto length = static_cast<off_t>(m_bytes.size());
-        if (length > st.st_size) {
-            ok = ::fallocate(fd, 0, 0, length) == 0 || ((errno == EOPNOTSUPP || errno == ENOSYS) &&
-                                                        ::ftruncate(fd, length) == 0);
-        }
-        ok = ok && WriteAll(fd, m_bytes) == 0 && ::ftruncate(fd, length) == 0;
-    } else if (ok) {
-        ok = WriteAll(fd, m_bytes) == 0;
+    int err = ::fstat(fd, &st) == 0 ? 0 : errno;
+    if (err == 0) err = S_ISREG(st.st_mode) ? OverwriteRegular(fd) : WriteAll(fd, m_bytes);
+    if (::close(fd) != 0 && err == 0) err = errno;
+    DropCopy();
+    if (err != 0) throw StreamWriteError(m_path, err);
+}
+
+// One save at a time: a lock on the file, held from its growth to its last
+// byte, so that a second save, in this process or another, neither mixes
+// its bytes with the first's nor leaves the file at the longer one's
+// length. It is waited for with signals free to end the wait. The file is
+// then grown to the new length, which a full disk or a file-size limit
+// refuses with the old bytes untouched, overwritten from its start and cut
+// to the new length. Signals wait meanwhile, so that none ends the program
+// half way through the file; writes to a regular file do not wait on
+// anyone. A file system without locks is written all the same.
+int TSafeSave::OverwriteRegular(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    while (::fcntl(fd, F_OFD_SETLKW, &lock) != 0 && errno == EINTR) {
     }
-    if (::close(fd) != 0) ok = false;
-    if (!ok) throw StreamWriteError();
+    const TSignalsHeld held;
+    struct stat st, copy;
+    if (::fstat(fd, &st) != 0) return errno;
+    if (m_tempFd >= 0 && ::fstat(m_tempFd, &copy) != 0) return errno;
+    const off_t length = m_tempFd >= 0 ? copy.st_size : static_cast<off_t>(m_bytes.size());
+    if (length > st.st_size && ::fallocate(fd, 0, 0, length) != 0) {
+        const bool unsupported = errno == EOPNOTSUPP || errno == ENOSYS;
+        if (!unsupported || ::ftruncate(fd, length) != 0) {
+            const int err = errno;
+            (void)!::ftruncate(fd, st.st_size);  // a growth that failed half way is taken back
+            return err;
+        }
+    }
+    if (m_tempFd < 0) {
+        if (const int err = WriteAll(fd, m_bytes)) return err;
+    } else {
+        char buffer[64 * 1024];
+        for (off_t at = 0; at < length;) {
+            const ssize_t n = ::pread(m_tempFd, buffer, sizeof buffer, at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return n < 0 ? errno : EIO;
+            if (const int err = WriteAll(fd, {buffer, size_t(n)})) return err;
+            at += n;
+        }
+    }
+    return ::ftruncate(fd, length) == 0 ? 0 : errno;
+}
+
+void TSafeSave::DropCopy() {
+    if (m_tempFd < 0) return;
+    ::close(m_tempFd);
+    m_tempFd = -1;
+    ::unlink(m_temp.c_str());
+    Unlist();
 }
 
 void TSafeSave::Discard() {
     if (!m_staged) return;
     m_staged = false;
-    if (m_tempFd >= 0) {
-        ::close(m_tempFd);
-        m_tempFd = -1;
-    }
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
+        DropCopy();
         return;
+    }
+    if (m_tempFd >= 0) {
+        ::close(m_tempFd);
+        m_tempFd = -1;
     }
     ::unlink(m_temp.c_str());
     Unlist();

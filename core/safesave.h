@@ -19,6 +19,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "checked.h"
 
@@ -37,10 +38,18 @@ public:
         : FileError("Cannot create file \"" + path + "\". " + reason) {}
 };
 
-// Writing failed after the file was created.
+// Writing failed after the file was created. The message is the window's;
+// the file and the system's reason are kept for callers that name them.
 class StreamWriteError : public FileError {
 public:
-    StreamWriteError() : FileError("Stream write error") {}
+    StreamWriteError(std::string path, int error)
+        : FileError("Stream write error"), m_path(std::move(path)), m_error(error) {}
+    const std::string& Path() const { return m_path; }
+    int Error() const { return m_error; }
+
+private:
+    std::string m_path;
+    int m_error;
 };
 
 // One save, staged and committed. The bytes are the caller's: they must
@@ -71,7 +80,9 @@ public:
     // refuses the temporary file. A regular file so written is grown to the
     // new length before any byte of it is overwritten, so a full disk or a
     // file-size limit fails the save with the file as it was; only an error
-    // of the device itself can leave it part written.
+    // of the device itself can leave it part written. It is written by one
+    // save at a time: a second save of the same file, in this process or
+    // another, waits until the first has written it to its end.
     //
     // Throws FileCreateError (with `path`) or StreamWriteError.
     void Save(const std::string& path, std::string_view bytes);
@@ -83,8 +94,10 @@ public:
     // stage's file (`expected` bytes reserved where it is replaced), Append
     // writes each piece to it, End closes it; together they check and fail
     // as Stage does. A regular file written in place takes its bytes only
-    // at the commit, so they are kept until then; a FIFO or a device takes
-    // each piece as it comes, as a plain open's writes would.
+    // at the commit, so until then they go to a private temporary file
+    // beside it (held in memory where its directory refuses one) and are
+    // copied into it then; a FIFO or a device takes each piece as it comes,
+    // as a plain open's writes would.
     void Begin(const std::string& path, size_t expected = 0);
     void Append(std::string_view bytes);
     void End();
@@ -100,7 +113,15 @@ public:
     static void CommitTogether(TSafeSave& first, TSafeSave& second);
 
 private:
+    // Begin; `inPieces` false for Stage, whose bytes wait in the caller's
+    // hands where the file is written in place.
+    void Open(const std::string& path, size_t expected, bool inPieces);
     void CommitInPlace();
+    // Writes the staged bytes over the regular file `fd` from its start;
+    // returns 0 or the error number.
+    int OverwriteRegular(int fd);
+    // Closes and removes the temporary of a file written in place.
+    void DropCopy();
     // How CommitAside committed: not at all, keeping the replaced file
     // under m_temp, or creating a file where there was none.
     enum class TAside { None, Replaced, Created };
@@ -116,15 +137,17 @@ private:
     std::string m_path;    // as the caller named it, for the messages
     std::string m_target;  // the file the path leads to, links followed
     std::string m_temp;    // the temporary file beside it
-    std::string_view m_bytes;
-    std::string m_kept;  // the pieces for a regular file written in place
+    std::string_view m_bytes;  // a regular file written in place: Stage's bytes, or m_kept
+    std::string m_kept;  // the pieces for such a file, where no temporary could be made
     bool m_direct = false;  // written in place as the pieces come
     // A stage: the temporary file written and waiting for its rename, or,
     // with m_fd open, the file to be written in place.
     bool m_staged = false;
     bool m_replaces = false;  // the rename replaces a file
     int m_fd = -1;
-    int m_tempFd = -1;  // the temporary, open between Begin and End
+    // The temporary: to be renamed, open between Begin and End; or, with
+    // m_fd open, the pieces to be copied in at the commit.
+    int m_tempFd = -1;
     int m_slot = -1;  // where RemoveTemporaryFiles finds m_temp
 };
 

@@ -4,11 +4,13 @@
 // text (SystemErrorText) that the failures carry.
 #include "safesave.h"
 
+#include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -45,11 +47,21 @@ protected:
     TTempDir m_dir;
 };
 
-// The save's error message, or "saved".
-std::string SaveOutcome(TSafeSave& save, const std::string& path, std::string_view bytes) {
+// The save's error message, a failed write's with its file and reason,
+// or "saved"; the bytes given whole or in two pieces.
+std::string SaveOutcome(TSafeSave& save, const std::string& path, std::string_view bytes, bool inPieces = false) {
     try {
-        save.Save(path, bytes);
+        if (inPieces) {
+            save.Begin(path);
+            save.Append(bytes.substr(0, bytes.size() / 2));
+            save.Append(bytes.substr(bytes.size() / 2));
+            save.Commit();
+        } else {
+            save.Save(path, bytes);
+        }
         return "saved";
+    } catch (const StreamWriteError& e) {
+        return std::string(e.what()) + " (" + e.Path() + ": " + SystemErrorText(e.Error()) + ")";
     } catch (const CoreError& e) {
         return e.what();
     }
@@ -218,30 +230,34 @@ TEST_F(SafeSave, WriteFailureKeepsThePreviousFileWhole) {
     std::string big;
     for (int i = 0; i < 1000; ++i) big += std::to_string(i) + ", " + std::to_string(-i) + "\r\n";
     // A file with a second name is written in place: written from its
-    // start, it would be cut off at the limit.
+    // start, it would be cut off at the limit. Given in pieces, its bytes
+    // wait beside it, under the same limit, until the commit.
     for (const bool secondLink : {false, true}) {
-        fs::remove(m_dir.path() / "other.txt");
-        WriteWholeFile(m_dir.file(), previous);
-        if (secondLink) fs::create_hard_link(m_dir.file(), m_dir.path() / "other.txt");
+        for (const bool inPieces : {false, true}) {
+            const std::string guards = "second link " + std::to_string(secondLink) + ", in pieces " + std::to_string(inPieces);
+            fs::remove(m_dir.path() / "other.txt");
+            WriteWholeFile(m_dir.file(), previous);
+            if (secondLink) fs::create_hard_link(m_dir.file(), m_dir.path() / "other.txt");
 
-        // With SIGXFSZ ignored the write past the child's file-size limit
-        // fails with EFBIG instead of killing the process.
-        const std::string outcome = InChild([&] {
-            TFileSizeLimit limit(1000);
-            return SaveOutcome(m_save, m_dir.file().string(), big);
-        });
-        EXPECT_EQ(outcome, "Stream write error") << "second link " << secondLink;
-        EXPECT_EQ(ReadWholeFile(m_dir.file()), previous) << "second link " << secondLink;
-        const std::vector<std::string> entries =
-            secondLink ? std::vector<std::string>{"other.txt", "zzzLumask.txt"} : std::vector<std::string>{"zzzLumask.txt"};
-        EXPECT_EQ(DirEntries(m_dir.path()), entries) << "temporary file left";
+            // With SIGXFSZ ignored the write past the child's file-size
+            // limit fails with EFBIG instead of killing the process.
+            const std::string outcome = InChild([&] {
+                TFileSizeLimit limit(1000);
+                return SaveOutcome(m_save, m_dir.file().string(), big, inPieces);
+            });
+            EXPECT_EQ(outcome, "Stream write error (" + m_dir.file().string() + ": File too large)") << guards;
+            EXPECT_EQ(ReadWholeFile(m_dir.file()), previous) << guards;
+            const std::vector<std::string> entries = secondLink ? std::vector<std::string>{"other.txt", "zzzLumask.txt"}
+                                                                : std::vector<std::string>{"zzzLumask.txt"};
+            EXPECT_EQ(DirEntries(m_dir.path()), entries) << "temporary file left, " << guards;
+        }
     }
 }
 
 // Staged in pieces: a regular file keeps its previous bytes until the
-// commit, whether it is replaced or written in place, a FIFO takes them as
-// they come; a piece that cannot be written fails the stage and leaves
-// nothing behind.
+// commit, whether it is replaced or written in place (its pieces meanwhile
+// in a private file beside it), a FIFO takes them as they come; a piece
+// that cannot be written fails the stage and leaves nothing behind.
 TEST_F(SafeSave, AStageInPiecesIsTheWholeSaveAtItsCommit) {
     const std::string previous = "1, 2\r\n";
     for (const bool secondLink : {false, true}) {
@@ -252,8 +268,19 @@ TEST_F(SafeSave, AStageInPiecesIsTheWholeSaveAtItsCommit) {
         for (const std::string_view piece : {"275, 150\r\n", "", "-10, 0\r\n"}) m_save.Append(piece);
         m_save.End();
         EXPECT_EQ(ReadWholeFile(m_dir.file()), previous) << "second link " << secondLink;
+        std::vector<std::string> staged = DirEntries(m_dir.path());
+        ASSERT_EQ(staged.size(), secondLink ? 3u : 2u);
+        const auto copy = std::find_if(staged.begin(), staged.end(), [](const std::string& name) {
+            return name.find(".tmp") != std::string::npos;
+        });
+        ASSERT_NE(copy, staged.end());
+        if (secondLink) {
+            EXPECT_EQ(ModeOf(m_dir.path() / *copy), 0600u) << "the copy is private";
+        }
         m_save.Commit();
         EXPECT_EQ(ReadWholeFile(m_dir.file()), Saved) << "second link " << secondLink;
+        staged.erase(copy);
+        EXPECT_EQ(DirEntries(m_dir.path()), staged) << "second link " << secondLink;
     }
     fs::remove(m_dir.path() / "other.txt");
 
@@ -284,11 +311,11 @@ TEST_F(SafeSave, AStageInPiecesIsTheWholeSaveAtItsCommit) {
             m_save.Append(std::string(600, 'x'));
             m_save.Append(std::string(600, 'y'));
             return std::string("appended");
-        } catch (const CoreError& e) {
-            return std::string(e.what());
+        } catch (const StreamWriteError& e) {
+            return std::string(e.what()) + ": " + SystemErrorText(e.Error());
         }
     });
-    EXPECT_EQ(outcome, "Stream write error");
+    EXPECT_EQ(outcome, "Stream write error: File too large");
     EXPECT_EQ(ReadWholeFile(m_dir.file()), Saved);
     EXPECT_EQ(DirEntries(m_dir.path()), std::vector<std::string>{"zzzLumask.txt"});
 }
@@ -380,6 +407,38 @@ TEST_F(SafeSave, AFileWithSeveralLinksIsWrittenInPlaceForEveryName) {
         EXPECT_EQ(StatOf(other).st_ino, StatOf(m_dir.file()).st_ino);
         EXPECT_EQ(DirEntries(m_dir.path()), (std::vector<std::string>{"other.txt", "zzzLumask.txt"}));
     }
+}
+
+// A file written in place is written by one save at a time: while another
+// holds it, a save waits and leaves it as it is, then writes it whole.
+TEST_F(SafeSave, AFileWrittenInPlaceWaitsForTheSaveBeforeIt) {
+    const fs::path other = m_dir.path() / "other.txt";
+    const std::string previous = "a much longer previous content\r\n";
+    WriteWholeFile(m_dir.file(), previous);
+    fs::create_hard_link(m_dir.file(), other);
+    const int held = open(m_dir.file().c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(held);  // the lock is the open file's, which the child shares
+        _exit(SaveOutcome(m_save, m_dir.file().string(), Saved) == "saved" ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    for (int i = 0; i < 30; ++i) {
+        usleep(10000);
+        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the save ended while the file was held";
+    }
+    EXPECT_EQ(ReadWholeFile(other), previous);
+    close(held);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadWholeFile(other), Saved);
 }
 
 // Where the file system has no fallocate, a file written in place that
