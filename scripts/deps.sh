@@ -23,6 +23,7 @@ test_packages=(
   awesome wmaker i3-wm
   python3
   parallel
+  postgresql postgresql-15-postgis-3
 )
 
 packages=("${program_packages[@]}")
