@@ -250,8 +250,6 @@ TPixelBox TPixelBox::United(const TPixelBox& b) const {
     return {std::min(left, b.left), std::min(top, b.top), std::max(right, b.right), std::max(bottom, b.bottom)};
 }
 
-void TCanvas::Fill(TColor c) { FillBox(m_clip, c); }
-
 void TCanvas::FillBox(TPixelBox box, TColor c) {
     const int64_t x0 = std::max(box.left, m_clip.left), x1 = std::min(box.right, m_clip.right);
     const int64_t y0 = std::max(box.top, m_clip.top), y1 = std::min(box.bottom, m_clip.bottom);

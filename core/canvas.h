@@ -129,8 +129,6 @@ public:
             return m_bits[static_cast<int64_t>(y) * m_stride + x];
         return 0;
     }
-    // Fills the clip box with c; uses and changes no drawing state.
-    void Fill(TColor c);
     // Fills the box, clipped, with c; uses and changes no drawing state.
     void FillBox(TPixelBox box, TColor c);
 

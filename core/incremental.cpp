@@ -128,6 +128,16 @@ TIncrementalRefresh::TChange TIncrementalRefresh::Update(TResultList& list, int3
         m_run = run;
         return Rebuild(list);
     }
+    // The changed corners lo .. hi, checked before anything is written.
+    int32_t lo = 0;
+    while (lo < n && Corners[size_t(lo)] == m_lastCorners[size_t(lo)]) ++lo;
+    int32_t hi = n - 1;
+    while (hi > lo && Corners[size_t(hi)] == m_lastCorners[size_t(hi)]) --hi;
+    if (lo < n && !CornersTame(lo, hi + 1)) {
+        m_valid = false;
+        return {TOutcome::Declined, {}, {}};
+    }
+
     // NextPts was overwritten by a subdivision since: it takes the result
     // again, whole.
     if (m_subdivisions != SubdivisionRuns()) {
@@ -135,16 +145,7 @@ TIncrementalRefresh::TChange TIncrementalRefresh::Update(TResultList& list, int3
         m_subdivisions = SubdivisionRuns();
     }
     WorkCount = m_count;
-
-    int32_t lo = 0;
-    while (lo < n && Corners[size_t(lo)] == m_lastCorners[size_t(lo)]) ++lo;
     if (lo == n) return {TOutcome::Updated, {}, {}};
-    int32_t hi = n - 1;
-    while (Corners[size_t(hi)] == m_lastCorners[size_t(hi)]) --hi;
-    if (!CornersTame(lo, hi + 1)) {
-        m_valid = false;
-        return {TOutcome::Declined, {}, {}};
-    }
 
     TChange change{TOutcome::Updated, BoxAround(m_lastCorners.data(), n, lo, hi + 1, CornerReach), {}};
     TPointF* level = Level(0);

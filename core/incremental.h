@@ -91,9 +91,10 @@ public:
     // The refresh's work up to the drawing, for the corners and pass count
     // as they stand: WorkCount, NextPts and the listing in `list` come out
     // as RefreshResult leaves them (with fewer than two corners, the list
-    // empty), and nothing can fail. Declines, leaving everything as it was,
-    // where a corner is not tame. Anything else that wrote `list`
-    // since the last update must Invalidate first.
+    // empty), and nothing can fail. Declines where a corner is not tame,
+    // leaving WorkCount, NextPts and `list` as they were, and itself to
+    // start again. Anything else that wrote `list` since the last update
+    // must Invalidate first.
     TChange Update(TResultList& list, int32_t passes);
     void Invalidate() { m_valid = false; }
 

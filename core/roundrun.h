@@ -17,7 +17,8 @@ void RoundRunPlain(const TPointF* from, TPoint* to, int32_t n);
 // The same with AVX2; returns false, having done nothing, where the
 // processor lacks it.
 bool RoundRunVectorised(const TPointF* from, TPoint* to, int32_t n);
-// The vectorised form where the subdivision's vectorised path is in use.
+// The vectorised form where the vectorised paths are in use
+// (VectorisedSubdivisionInUse, subdivide.h).
 void RoundRun(const TPointF* from, TPoint* to, int32_t n);
 
 // Lowers lo and raises hi, coordinate by coordinate, to take in points[i]
@@ -26,7 +27,7 @@ void WidenBoundsPlain(const TPoint* points, int32_t n, TPoint& lo, TPoint& hi);
 // The same with AVX2; returns false, having done nothing, where the
 // processor lacks it.
 bool WidenBoundsVectorised(const TPoint* points, int32_t n, TPoint& lo, TPoint& hi);
-// The vectorised form where the subdivision's vectorised path is in use.
+// The vectorised form where the vectorised paths are in use.
 void WidenBounds(const TPoint* points, int32_t n, TPoint& lo, TPoint& hi);
 
 }  // namespace lumask

@@ -26,8 +26,8 @@ void CutEdge(const TPointF* work, TPointF* next, int32_t n, int32_t k) {
     // The midpoint of the rounded endpoints: always a multiple of 1/2.
     const double mx = static_cast<double>(CheckedAdd(ax, bx) / 2.0L);
     const double my = static_cast<double>(CheckedAdd(ay, by) / 2.0L);
-    const long double sx = (CutScale * static_cast<long double>(ux)) / OffsetDivisor;
-    const long double sy = (CutScale * static_cast<long double>(uy)) / OffsetDivisor;
+    const long double sx = static_cast<long double>(ux) / OffsetDivisor;
+    const long double sy = static_cast<long double>(uy) / OffsetDivisor;
     next[2 * k] = {static_cast<double>(mx - sx), static_cast<double>(my - sy)};
     next[2 * k + 1] = {static_cast<double>(sx + mx), static_cast<double>(sy + my)};
 }

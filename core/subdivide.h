@@ -20,11 +20,13 @@ namespace lumask {
 // that fits.
 void Subdivide(int32_t passes);
 
-// Whether the passes may take the vectorised path where the processor has
-// AVX2 and FMA (on by default), and the incremental refresh's rounding its
-// own (roundrun.h). Both paths give the same doubles and raise the same errors
-// after the same output; switching it off lets the tests run the plain
-// path alone, or compare the two.
+// Whether the vectorised paths may run where the processor has AVX2 and FMA
+// (on by default): the subdivision's passes, and with them the rounding of
+// a run of result points and the bounds of a run (roundrun.h), which the
+// incremental refresh uses. Each vectorised path gives what its plain one
+// gives, the same doubles and the same errors after the same output;
+// switching them off lets the tests run the plain paths alone, or compare
+// the two.
 void SetVectorisedSubdivision(bool enabled);
 // Whether passes take the vectorised path now: switched on, and the
 // processor has it.

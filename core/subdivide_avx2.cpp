@@ -84,9 +84,6 @@ namespace lumask {
 
 namespace {
 
-// Step 5 leaves out the product with CutScale.
-static_assert(CutScale == 1.0);
-
 struct TReciprocal {
     double hi;
     double lo;

@@ -17,7 +17,6 @@ namespace lumask {
 // in a million below 4; both are held in extended precision.
 inline constexpr long double EdgeDivisor = 2.82843L;
 inline constexpr long double OffsetDivisor = 1.41421L;
-inline constexpr double CutScale = 1.0;
 
 // Edge k of the closed polygon work[0 .. n-1], from point k to point
 // (k + 1) mod n, cut into next[2k] and next[2k + 1]. Values the cut stores

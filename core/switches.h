@@ -4,8 +4,9 @@
 // by the test suites, so that either path can be run, measured and
 // compared on its own: LUMASK_FULL_REFRESH makes every
 // repaint the full refresh (no incremental one), LUMASK_PLAIN_SUBDIVISION
-// the subdivision plain (no vectorised pass). Set to anything but empty or
-// 0, a switch is on.
+// the subdivision plain (no vectorised pass, nor the vectorised rounding
+// and bounds of a run that come with it). Set to anything but empty or 0, a
+// switch is on.
 #pragma once
 
 #include <cstdlib>

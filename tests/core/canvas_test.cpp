@@ -267,7 +267,7 @@ TEST(CanvasState, UnattachedCanvasDrawsNothing) {
     c.LineTo(10, 10);
     c.Rectangle(0, 0, 5, 5);
     c.Ellipse(0, 0, 4, 4);
-    c.Fill(clRed);
+    c.FillBox({0, 0, 5, 5}, clRed);
     c.SetPixel(0, 0, clRed);
     EXPECT_EQ(c.Pixel(0, 0), 0u);
     EXPECT_EQ(c.PenPos(), (TPoint{10, 10}));
@@ -668,10 +668,10 @@ TEST(CanvasClip, RectanglesAndEllipsesAtAndBeyondEveryEdge) {
     }
 }
 
-TEST(CanvasClip, FillCoversThePictureAndNothingElse) {
+TEST(CanvasClip, FillBoxOverThePictureCoversItAndNothingElse) {
     TPicture p(7, 4);
     TCanvas c = CanvasOn(p);
-    c.Fill(Pen);
+    c.FillBox({-5, -5, 20, 20}, Pen);
     EXPECT_EQ(Render(p), Map({"#######", "#######", "#######", "#######"}));
     EXPECT_TRUE(p.GuardsIntact());
 }

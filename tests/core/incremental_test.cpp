@@ -151,12 +151,18 @@ TEST_F(IncrementalRefresh, DeclinesCornersBeyondTheLimit) {
     TResultList list;
     incremental.Update(list, 3);
     const std::string text = list.Text();
+    // Another subdivision since: the buffers hold its result, which a
+    // declined update must not replace with its own.
+    WorkCount = CornerCount;
+    Subdivide(5);
     const int32_t count = WorkCount;
+    const std::vector<TPointF> next(NextPts.begin(), NextPts.begin() + count);
     for (const TPoint far : {TPoint{TameLimit + 1, 0}, TPoint{0, -TameLimit - 1}, TPoint{INT32_MAX, 0}}) {
         Corners[1] = far;
         EXPECT_EQ(incremental.Update(list, 3).outcome, TIncrementalRefresh::TOutcome::Declined);
         EXPECT_EQ(list.Text(), text);
         EXPECT_EQ(WorkCount, count);
+        EXPECT_TRUE(std::equal(next.begin(), next.end(), NextPts.begin()));
         SetCorners({{0, 0}, far});
         EXPECT_EQ(incremental.Update(list, 3).outcome, TIncrementalRefresh::TOutcome::Declined) << "a new polygon";
         SetCorners({far});
@@ -164,6 +170,8 @@ TEST_F(IncrementalRefresh, DeclinesCornersBeyondTheLimit) {
             << "one corner: its marker may fail before the refresh would run";
         ResetToDrawingArea();
         incremental.Update(list, 3);
+        WorkCount = CornerCount;
+        Subdivide(5);
     }
     Corners[1] = {TameLimit, -TameLimit};
     EXPECT_EQ(incremental.Update(list, 3).outcome, TIncrementalRefresh::TOutcome::Updated) << "the limit itself";

@@ -88,7 +88,7 @@ TEST_F(Refresh, NegativeCoordinatesTruncateTowardZero) {
 }
 
 TEST_F(Refresh, CurveLiesOverTheCanvasAndLeavesARedWidthTwoPen) {
-    m_canvas.Fill(clBlue);
+    m_canvas.FillBox({0, 0, m_canvas.Width(), m_canvas.Height()}, clBlue);
     m_canvas.SetBrushColor(clGreen);
     RefreshIntoDir(3, true);
     EXPECT_EQ(m_canvas.Pixel(275, 150), clRed) << "the first point's circle outline";
