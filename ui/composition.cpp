@@ -10,9 +10,6 @@
 #include <exception>
 #include <utility>
 
-#include "polygon.h"
-#include "safesave.h"
-
 namespace lumask {
 
 namespace {
@@ -34,91 +31,102 @@ TPixelBox LineBox(TPoint a, TPoint b) {
 TComposition::TComposition(THost host) : m_host(std::move(host)) {}
 
 void TComposition::Request() {
-    m_showOnly = false;
     if (!IncrementalRefreshInUse()) {
+        m_next = TNextPaint::Change;
         m_host.window->update(m_sceneRegion);
         return;
     }
     // What the scene changes is marked once it is composed, just before the
     // paint (Sync): nothing is marked now, so that a label or toggle that
     // stays as it was is neither repainted nor sent to the screen.
-    if (m_pending) return;
-    m_pending = true;
+    if (m_next == TNextPaint::Change) return;
+    m_next = TNextPaint::Change;
     QCoreApplication::postEvent(m_host.window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
 // A requested change is composed before the toolkit paints, so that what it
 // changed is marked for this very update: the paint then covers the changed
 // box, not the whole scene.
-bool TComposition::Sync(const std::function<bool()>& paints) {
+bool TComposition::Sync(const TView& view, const std::function<bool()>& paints) {
     QWidget* w = m_host.window;
-    if (m_pending && !m_showOnly && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed()) {
-        m_pending = false;
-        ComposeInPaint(m_sceneRegion);
-        m_composedAhead = true;
+    if (m_next == TNextPaint::Change && IncrementalRefreshInUse() && w->isVisible() && w->windowHandle() &&
+        w->windowHandle()->isExposed()) {
+        ComposeInPaint(view.scene, m_sceneRegion);
+        m_next = TNextPaint::Show;
         UpdateSceneBox(m_changed);
     }
     // The toolkit paints what is marked now, in one paint or several (the
     // window's own part apart from the labels' when it is opaque there): the
     // composition serves them all.
-    m_syncing = true;
+    m_inUpdate = true;
     const bool handled = paints();
-    m_syncing = false;
-    m_composedAhead = false;
-    Painted(m_host.overlays());
+    m_inUpdate = false;
+    if (m_next == TNextPaint::Show) m_next = TNextPaint::Compose;
+    Painted(view.overlays);
     return handled;
 }
 
-void TComposition::Present(const TPaintTarget& target, const QRegion& region) {
-    // A requested change that no composition ahead served: this paint shows
-    // the whole change, what it does not cover in a paint that follows.
-    const bool requested = m_pending && !m_showOnly && !m_composedAhead;
-    m_pending = false;
-    if (m_showOnly)
-        m_present.Invalidate();  // ShowOnly drew over the picture
-    else if (!m_composedAhead)
-        ComposeInPaint(requested ? m_sceneRegion : region);  // on failure the previous picture stays
-    m_showOnly = false;
-    if (requested && !m_changed.Empty() && !region.contains(ToRect(m_changed))) {
-        UpdateSceneBox(m_changed);
-        m_showOnly = true;
+void TComposition::Present(const TPaintTarget& target, const QRegion& region, const TView& view) {
+    switch (m_next) {
+        case TNextPaint::Show:
+            break;
+        case TNextPaint::ShowAsIs:
+            m_present.Invalidate();  // ShowOnly drew over the picture, or a change waits to be shown
+            m_next = TNextPaint::Compose;
+            break;
+        case TNextPaint::Change:
+            // A requested change that no composition ahead served: this paint
+            // shows the whole change, what it does not cover in a paint that
+            // follows. With the full refresh the request marked the whole
+            // scene, and a paint composes its part.
+            if (IncrementalRefreshInUse()) {
+                ComposeInPaint(view.scene, m_sceneRegion);  // on failure the previous picture stays
+                m_next = TNextPaint::Compose;
+                if (!m_changed.Empty() && !region.contains(ToRect(m_changed))) {
+                    UpdateSceneBox(m_changed);
+                    m_next = TNextPaint::ShowAsIs;
+                }
+                break;
+            }
+            [[fallthrough]];
+        case TNextPaint::Compose:
+            ComposeInPaint(view.scene, region);
+            m_next = TNextPaint::Compose;
+            break;
     }
+    PrepareFront();  // where the first composition failed
     // The picture goes on screen where it changed, and where the labels and
     // toggles, which paint over it next, stand now or stood at the last paint.
-    const std::array<QRect, 5> overlays = m_host.overlays();
     std::array<QRect, 11> changed{ToRect(m_changed)};
-    std::copy(overlays.begin(), overlays.end(), changed.begin() + 1);
-    for (size_t i = 0; i < overlays.size(); ++i)
-        if (m_overlaysPainted[i] != overlays[i]) changed[6 + i] = m_overlaysPainted[i];
+    std::copy(view.overlays.begin(), view.overlays.end(), changed.begin() + 1);
+    for (size_t i = 0; i < view.overlays.size(); ++i)
+        if (m_overlaysPainted[i] != view.overlays[i]) changed[6 + i] = m_overlaysPainted[i];
     m_present.Paint(m_host.window, target, m_front, region, changed);
-    if (!m_syncing) Painted(overlays);
+    if (!m_inUpdate) Painted(view.overlays);
 }
 
-QString TComposition::ShowOnly(const std::function<void(TCanvas&)>& draw) {
-    if (m_front.isNull()) return {};
+void TComposition::ShowOnly(const std::function<void(TCanvas&)>& draw) {
+    if (m_front.isNull()) return;
     m_canvas.Attach(reinterpret_cast<uint32_t*>(m_front.bits()), m_front.width(), m_front.height(),
                     static_cast<int>(m_front.bytesPerLine() / 4));
     m_canvas.ResetDamage();
     // Whatever draw left in the list is not the incremental refresh's, and
     // the next composition, drawn whole then, covers what draw drew
-    // (m_frontDamage). The picture shows it whether or not draw failed.
+    // (m_frontDamage). The picture shows it whether or not draw failed,
+    // until a change composes the scene again: one requested before it too.
     m_refresh.Invalidate();
     const auto shown = [this] {
         m_frontDamage = m_frontDamage.United(m_canvas.Damage());
-        m_showOnly = true;
+        if (m_next != TNextPaint::Change) m_next = TNextPaint::ShowAsIs;
         m_host.window->update(m_sceneRegion);
     };
-    QString saveError;
     try {
         draw(m_canvas);
-    } catch (const FileError& e) {
-        saveError = e.what();
     } catch (...) {
         shown();
         throw;
     }
     shown();
-    return saveError;
 }
 
 // After a show, a resize or a scroll, and where the window is uncovered:
@@ -126,32 +134,34 @@ QString TComposition::ShowOnly(const std::function<void(TCanvas&)>& draw) {
 void TComposition::Invalidate(const QRegion& lost) {
     m_present.Invalidate();
     if (lost.isEmpty()) return;
-    m_showOnly = false;
+    if (m_next == TNextPaint::ShowAsIs) m_next = TNextPaint::Compose;
     m_host.window->update(lost);
 }
 
-void TComposition::Compose() { ComposeAndReport(m_sceneRegion); }
+void TComposition::Compose(const TScene& scene) { ComposeShown(scene, m_sceneRegion); }
 
-void TComposition::ComposeAndReport(const QRegion& shown) {
-    m_host.composed(IncrementalRefreshInUse() ? ComposeIncremental(shown) : ComposeFull(shown));
+void TComposition::ComposeShown(const TScene& scene, const QRegion& shown) {
+    if (IncrementalRefreshInUse())
+        ComposeIncremental(scene, shown);
+    else
+        ComposeFull(scene, shown);
 }
 
-void TComposition::ComposeInPaint(const QRegion& shown) {
+void TComposition::ComposeInPaint(const TScene& scene, const QRegion& shown) {
     m_composing = true;
     try {
-        ComposeAndReport(shown);
+        ComposeShown(scene, shown);
     } catch (const std::exception& e) {
         m_host.failed(QString::fromStdString(e.what()));
     }
     m_composing = false;
 }
 
-QString TComposition::ComposeFull(const QRegion& shown) {
+void TComposition::ComposeFull(const TScene& scene, const QRegion& shown) {
     // The incremental refresh and the composition m_back holds no longer
     // match the list and the images.
     m_refresh.Invalidate();
-    m_incremental = false;
-    return RedrawWhole(shown, PrepareImages(), false);
+    RedrawWhole(scene, shown, PrepareBack(), false, nullptr);
 }
 
 // m_back keeps the last composition. What changed since, and only that, is
@@ -159,117 +169,130 @@ QString TComposition::ComposeFull(const QRegion& shown) {
 // whole composition, clipped to it, which gives the same pixels there. The
 // incremental refresh tells where the polygon and the curve changed; a
 // change of anything else the scene shows draws it whole.
-QString TComposition::ComposeIncremental(const QRegion& shown) {
-    const TColor window = PrepareImages();
-    const TSceneSettings settings = m_host.settings();
-    const TIncrementalRefresh::TChange change = m_refresh.Update(*m_host.list, settings.passes);
-    m_incremental = change.outcome != TIncrementalRefresh::TOutcome::Declined;
-    const TSceneInputs inputs = SceneInputs(settings, window);
+void TComposition::ComposeIncremental(const TScene& scene, const QRegion& shown) {
+    const TColor window = PrepareBack();
+    const TIncrementalRefresh::TChange change = m_refresh.Update(*m_host.list, scene.passes);
+    const TIncrementalRefresh* incremental =
+        change.outcome != TIncrementalRefresh::TOutcome::Declined ? &m_refresh : nullptr;
+    const QSize size = m_host.window->size();
+    const TSceneInputs inputs{scene.frame, scene.left,     scene.top,      scene.width, scene.height,
+                              scene.polyline, scene.vertices, window, size};
     const bool redraw = change.outcome != TIncrementalRefresh::TOutcome::Updated || !(inputs == m_backInputs);
     bool large = false;
     TPixelBox box;
     if (!redraw) {
         box = change.corners.United(change.curve);
-        if (m_backGuide[0] != GuideFrom || m_backGuide[1] != GuideTo)
-            box = box.United(LineBox(m_backGuide[0], m_backGuide[1])).United(LineBox(GuideFrom, GuideTo));
+        if (m_backGuide[0] != scene.guideFrom || m_backGuide[1] != scene.guideTo)
+            box = box.United(LineBox(m_backGuide[0], m_backGuide[1])).United(LineBox(scene.guideFrom, scene.guideTo));
         // A change over most of the scene (every change of a small polygon)
         // costs less drawn whole, the two images then swapped rather than
         // the box copied.
-        const TPixelBox image{0, 0, m_back.width(), m_back.height()};
-        const TPixelBox scene = m_backComplete ? m_backDamage : m_frontDamage;  // the last composition's
-        large = 2 * Area(box.Intersected(image)) > Area(box.United(scene).Intersected(image));
+        const TPixelBox image{0, 0, size.width(), size.height()};
+        const TPixelBox last = m_diverged ? m_backDamage : m_frontDamage;  // the last composition's
+        large = 2 * Area(box.Intersected(image)) > Area(box.United(last).Intersected(image));
     }
-    QString saveError;
-    if (redraw || large || !m_backComplete) {
+    if (redraw || large || !m_diverged) {
         // Drawn whole and kept where the next change is likely small again.
-        saveError = RedrawWhole(shown, window, !large);
+        RedrawWhole(scene, shown, window, !large, incremental);
     } else {
-        m_backComplete = false;
+        const TPixelBox diverged = m_diverged->United(box);
         m_canvas.SetClip(box);
         m_canvas.FillBox(box, window);
-        saveError = PaintBack();
+        PaintBack(scene, incremental);
         m_backDamage = m_backDamage.United(m_canvas.Damage());
-        m_backComplete = true;
-        m_diverged = m_diverged.United(box);
+        m_diverged = diverged;
         TakeComposition(shown);
         ++m_composed;
     }
     m_backInputs = inputs;
-    m_backGuide[0] = GuideFrom;
-    m_backGuide[1] = GuideTo;
-    return saveError;
+    m_backGuide[0] = scene.guideFrom;
+    m_backGuide[1] = scene.guideTo;
 }
 
-QString TComposition::RedrawWhole(const QRegion& shown, TColor window, bool keepBack) {
+void TComposition::RedrawWhole(const TScene& scene, const QRegion& shown, TColor window, bool keepBack,
+                               const TIncrementalRefresh* incremental) {
     const TPixelBox before = m_backDamage;
     // Only what the image held besides the window colour needs clearing.
     m_canvas.FillBox(m_backDamage, window);
     m_canvas.ResetDamage();
-    const QString saveError = PaintBack();
+    PaintBack(scene, incremental);
     m_backDamage = m_canvas.Damage();
     ++m_composed;
-    // A failed save is the refresh's last step: the scene is complete. The
-    // picture takes only the part that goes on screen, so that it stays
+    // The picture takes only the part that goes on screen, so that it stays
     // what the window shows; what lies under the child windows never shows.
+    const bool picture = m_front.size() == m_back.size();
+    if (!picture && CoversScene(shown)) {
+        // The first picture is the composition itself; m_back is made as its
+        // copy where a composition first needs it (PrepareBack), so that a
+        // start has one image until the picture first changes.
+        m_front = std::exchange(m_back, QImage());
+        m_frontDamage = std::exchange(m_backDamage, TPixelBox{});
+        m_changed = m_changed.United(m_frontDamage);
+        m_diverged = keepBack ? std::optional<TPixelBox>(TPixelBox{}) : std::nullopt;
+        return;
+    }
     if (!keepBack && CoversScene(shown)) {
         std::swap(m_front, m_back);
         std::swap(m_frontDamage, m_backDamage);
         // Until a paint has shown it: Compose may run twice.
         m_changed = m_changed.United(m_frontDamage.United(m_backDamage));
-        m_diverged = {};
-        m_backComplete = false;  // it holds the picture before
-        return saveError;
+        m_diverged.reset();  // m_back holds the picture before
+        return;
     }
     // Where either picture holds anything but the window colour.
-    m_diverged = m_diverged.United(m_frontDamage.United(before).United(m_backDamage));
+    m_diverged = m_diverged.value_or(TPixelBox{}).United(m_frontDamage.United(before).United(m_backDamage));
     TakeComposition(shown);
-    m_backComplete = true;
-    return saveError;
 }
 
-QString TComposition::PaintBack() {
+void TComposition::PaintBack(const TScene& scene, const TIncrementalRefresh* incremental) {
     try {
-        m_host.paint();
-    } catch (const FileError& e) {
-        m_canvas.ClearClip();
-        return e.what();
+        m_host.paint(m_canvas, scene, incremental);
     } catch (...) {
         // m_back holds part of a scene now.
         m_canvas.ClearClip();
         m_backDamage = m_backDamage.United(m_canvas.Damage());
+        m_diverged.reset();
         m_refresh.Invalidate();
         throw;
     }
     m_canvas.ClearClip();
-    return {};
 }
 
-TColor TComposition::PrepareImages() {
+TColor TComposition::PrepareBack() {
     const QWidget* w = m_host.window;
-    const TColor window = w->palette().color(QPalette::Window).rgb();
     if (m_back.size() != w->size()) {
-        m_back = QImage(w->size(), QImage::Format_RGB32);
-        m_backDamage = {0, 0, w->width(), w->height()};
-        m_backComplete = false;
-    }
-    if (m_front.size() != w->size()) {
-        m_front = QImage(w->size(), QImage::Format_RGB32);
-        m_front.fill(window);
-        m_frontDamage = {};
+        if (m_diverged && m_diverged->Empty() && m_front.size() == w->size()) {
+            m_back = m_front.copy();  // the last composition, kept as the picture alone
+            m_backDamage = m_frontDamage;
+        } else {
+            m_back = QImage(w->size(), QImage::Format_RGB32);
+            m_backDamage = {0, 0, w->width(), w->height()};
+            m_diverged.reset();
+        }
     }
     m_canvas.Attach(reinterpret_cast<uint32_t*>(m_back.bits()), m_back.width(), m_back.height(),
                     static_cast<int>(m_back.bytesPerLine() / 4));
-    return window;
+    return w->palette().color(QPalette::Window).rgb();
+}
+
+void TComposition::PrepareFront() {
+    const QWidget* w = m_host.window;
+    if (m_front.size() == w->size()) return;
+    m_front = QImage(w->size(), QImage::Format_RGB32);
+    m_front.fill(w->palette().color(QPalette::Window).rgb());
+    m_frontDamage = {};
+    if (m_diverged) m_diverged = m_diverged->United(m_backDamage);
 }
 
 void TComposition::TakeComposition(const QRegion& shown) {
-    const QRect d = ToRect(m_diverged);
+    PrepareFront();
+    const QRect d = ToRect(*m_diverged);
     if (d.isEmpty()) return;
     if (CoversScene(shown)) {
         CopyPixelsWithin(m_back, m_front, m_back.rect(), d, QPoint());
         m_frontDamage = m_backDamage;  // the two are the same picture now
-        m_changed = m_changed.United(m_diverged);
-        m_diverged = {};
+        m_changed = m_changed.United(*m_diverged);
+        m_diverged = TPixelBox{};
         return;
     }
     CopyPixelsWithin(m_back, m_front, shown, d, QPoint());
@@ -287,10 +310,6 @@ void TComposition::UpdateSceneBox(const TPixelBox& box) {
     if (b.isEmpty()) return;
     for (const QRect& r : m_sceneRegion)
         if (r.intersects(b)) m_host.window->update(r & b);
-}
-
-TComposition::TSceneInputs TComposition::SceneInputs(const TSceneSettings& settings, TColor window) const {
-    return {FrameCorners, settings.area, settings.polyline, settings.vertices, window, m_host.window->size()};
 }
 
 void TComposition::Painted(const std::array<QRect, 5>& overlays) {

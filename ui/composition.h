@@ -4,9 +4,11 @@
 // refresh) or, with that switched off, the whole scene (the full refresh);
 // and the toolkit handed only what changed on screen.
 //
-// It knows the window only through what it is handed (THost): the widget it
-// paints, the labels and toggles the toolkit paints over the picture, the
-// result list, the scene's paint (FormPaint) and where outcomes go.
+// It knows the window only through what it is handed: the widget it paints
+// and the list the refresh fills (THost), the scene's paint (FormPaint) and
+// where a failure goes, and at each update and paint what the window shows
+// (TView): the scene's inputs and where the controls stand that the toolkit
+// paints over the picture.
 //
 // The operations:
 //   Request()     a change requested: the scene is composed once, just
@@ -24,29 +26,31 @@
 // change is composed first, so that its paints cover the box in which the
 // scene changed and nothing else.
 //
-// The repaint state:
-//   state           | holds while                           | set by                   | cleared by
-//   ----------------+---------------------------------------+--------------------------+---------------------------
-//   m_pending       | a requested change awaits its update  | Request                  | Sync as it composes it;
-//                   |                                       |                          | every Present
-//   m_showOnly      | the next paint composes nothing: it   | ShowOnly; a Present that | Request; Invalidate(lost);
-//                   | shows m_front as it is                | left part of the change  | every Present
-//   m_composedAhead | this update's paints only show        | Sync, before the paints  | Sync, after them
-//   m_syncing       | the update's paints run: Painted      | Sync, before the paints  | Sync, after them
-//                   | waits for the last of them            |                          |
-//   m_composing     | a composition runs in a paint: a      | Sync and Present, round  | the same
-//                   | failure's box must wait               | their composition        |
-//   m_incremental   | FormPaint draws from m_refresh,       | ComposeIncremental       | ComposeFull; an update the
-//                   | clipped                               |                          | incremental refresh declined
-//   m_backComplete  | m_back holds the last composition     | RedrawWhole keeping      | a swap; a new m_back; a box
-//                   | whole                                 | m_back; a box redrawn    | redraw while it draws
-//   m_diverged      | m_front may differ from m_back there  | RedrawWhole keeping      | TakeComposition over the
-//                   |                                       | m_back; a box redrawn    | whole scene; a swap
-//   m_changed       | the picture changed there since the   | a composition taken over | Painted, after an update's
-//                   | last update showed it                 | the whole scene          | or a lone paint
-//   m_present       | the backing store holds m_front as    | a Present that paints    | Invalidate; the paint after
-//                   | the last paint put it (TPartialPaint) | all of its region        | ShowOnly; a composition
-//                   |                                       |                          | taken in part
+// The repaint state is what the next paint does (TNextPaint):
+//   state    | the next paint                     | entered by               | left by
+//   ---------+------------------------------------+--------------------------+---------------------------
+//   Compose  | composes the part it paints        | the start; a paint of    | Request; ShowOnly
+//            |                                    | Change or ShowAsIs; the  |
+//            |                                    | end of an update (Show)  |
+//   Change   | composes the requested change, the | Request, from any state  | Sync composing it (Show); a
+//            | whole scene, ahead of the update's |                          | paint (Compose, or ShowAsIs
+//            | paints (Sync) or in the first one  |                          | for what it left out)
+//   Show     | shows the change composed ahead;   | Sync, before the paints  | the end of that update
+//            | every paint of the update does     |                          |
+//   ShowAsIs | shows the picture as it is, all it | ShowOnly from Compose; a | Request; a lost screen
+//            | paints: ShowOnly drew over it, or  | paint of Change that     | (Compose); the paint
+//            | the last paint left part of a      | left part of the change  |
+//            | change out                         |                          |
+// With the full refresh a request marks the whole scene, so a paint of
+// Change composes just the part it paints, as Compose does; Sync composes
+// nothing ahead.
+//
+// Beside it, the images: m_front is the picture, m_back the last
+// composition, which the incremental refresh draws again only in the box
+// of a change. m_diverged says where the two may differ; none while m_back
+// holds the picture before (a swap) or part of a failed composition. Until
+// the picture first changes there is no m_back (with m_diverged empty): the
+// first composition is the picture, and m_back is made as its copy.
 #pragma once
 
 #include <QImage>
@@ -57,10 +61,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "canvas.h"
 #include "incremental.h"
 #include "paintcopy.h"
+#include "scene.h"
 
 class QWidget;
 
@@ -68,55 +74,45 @@ namespace lumask {
 
 class TResultList;
 
-// What the scene shows besides the polygon state, the guide and the result,
-// and the refresh's pass count: read from the window's controls at each
-// composition.
-struct TSceneSettings {
-    QRect area;  // the drawing area, where the grid lies
-    bool polyline = false;
-    bool vertices = false;
-    int32_t passes = 0;
+// What the window shows, read from it at each update and paint.
+struct TView {
+    TScene scene;
+    // Where the controls stand that the toolkit paints over the picture
+    // (the labels and toggles), an empty rectangle for a hidden one.
+    std::array<QRect, 5> overlays;
 };
 
 class TComposition {
 public:
     struct THost {
-        QWidget* window = nullptr;  // painted, sized and coloured
+        QWidget* window = nullptr;    // painted, sized and coloured
         TResultList* list = nullptr;  // the list the refresh fills
-        std::function<void()> paint;  // draws the scene on Canvas(): FormPaint
-        std::function<TSceneSettings()> settings;
-        // Where the controls stand that the toolkit paints over the picture
-        // (the labels and toggles), an empty rectangle for a hidden one.
-        std::function<std::array<QRect, 5>()> overlays;
-        // After each composition, with the message of its failed save, or
-        // empty.
-        std::function<void(const QString& saveError)> composed;
-        // Any other failure of a composition, whose picture stays.
+        // Draws the scene on the canvas (FormPaint), from the incremental
+        // refresh where it is given; a throw ends the composition there.
+        std::function<void(TCanvas&, const TScene&, const TIncrementalRefresh*)> paint;
+        // A failure of a composition in a paint, whose picture stays.
         std::function<void(const QString& message)> failed;
     };
 
     explicit TComposition(THost host);
 
     void Request();
-    void Compose();
-    void Present(const TPaintTarget& target, const QRegion& region);
+    // Throws what the paint throws.
+    void Compose(const TScene& scene);
+    void Present(const TPaintTarget& target, const QRegion& region, const TView& view);
     // Draws with draw(canvas) onto the picture on screen and has it shown
-    // as it is. Returns the message of a failed save (a FileError); throws
-    // any other failure, after which the picture is shown all the same.
-    // Does nothing before the first composition.
-    QString ShowOnly(const std::function<void(TCanvas&)>& draw);
+    // as it is, also where draw throws, which it passes on. Does nothing
+    // before the first composition.
+    void ShowOnly(const std::function<void(TCanvas&)>& draw);
     void Invalidate(const QRegion& lost = {});
     // Runs the toolkit's update (paints) and returns what it returns.
-    bool Sync(const std::function<bool()>& paints);
+    bool Sync(const TView& view, const std::function<bool()>& paints);
 
     // What a scene repaint covers: the window but for the child windows
     // that show over it.
     void SetSceneRegion(const QRegion& scene) { m_sceneRegion = scene; }
 
-    // What the scene's paint draws on, and, where it draws from the
-    // incremental refresh, that refresh (null for the full one).
-    TCanvas& Canvas() { return m_canvas; }
-    const TIncrementalRefresh* Incremental() const { return m_incremental ? &m_refresh : nullptr; }
+    // Whether a composition runs in a paint, where a failure's box must wait.
     bool Composing() const { return m_composing; }
 
     // The picture on screen, under the labels and toggles: each part of it
@@ -128,11 +124,13 @@ public:
     int Composed() const { return m_composed; }
 
 private:
+    enum class TNextPaint : uint8_t { Compose, Change, Show, ShowAsIs };
+
     // What the composed scene depends on besides the corners, the guide and
     // the result: a change of any redraws it whole.
     struct TSceneInputs {
         std::array<TPoint, 4> frame{};
-        QRect area;
+        int32_t left = 0, top = 0, width = 0, height = 0;
         bool polyline = false;
         bool vertices = false;
         TColor window = 0;
@@ -141,38 +139,42 @@ private:
     };
 
     // Composes the scene and makes its part in `shown`, the area the paint
-    // puts on screen, the picture there; hands the host the save's outcome
-    // and throws any other failure.
-    void ComposeAndReport(const QRegion& shown);
+    // puts on screen, the picture there; throws what the paint throws.
+    void ComposeShown(const TScene& scene, const QRegion& shown);
     // The same inside a paint, which hands the host any failure.
-    void ComposeInPaint(const QRegion& shown);
+    void ComposeInPaint(const TScene& scene, const QRegion& shown);
     // The full refresh: the whole scene drawn afresh.
-    QString ComposeFull(const QRegion& shown);
+    void ComposeFull(const TScene& scene, const QRegion& shown);
     // The incremental refresh: only what changed drawn again.
-    QString ComposeIncremental(const QRegion& shown);
+    void ComposeIncremental(const TScene& scene, const QRegion& shown);
     // Draws the whole scene into m_back afresh and makes it the picture:
-    // the images swapped where all of it goes on screen, unless `keepBack`,
-    // else copied where the two may differ. Returns what PaintBack does.
-    QString RedrawWhole(const QRegion& shown, TColor window, bool keepBack);
-    // Sizes the two images to the window and points the canvas at m_back;
-    // returns the window colour.
-    TColor PrepareImages();
-    // Runs the scene's paint into m_back. Returns the message of a failed
-    // save, after which the scene is complete; throws any other failure.
-    QString PaintBack();
+    // the images swapped where all of it goes on screen (or there is no
+    // picture yet), unless `keepBack`, else copied where the two may differ.
+    void RedrawWhole(const TScene& scene, const QRegion& shown, TColor window, bool keepBack,
+                     const TIncrementalRefresh* incremental);
+    // Sizes m_back to the window and points the canvas at it; returns the
+    // window colour.
+    TColor PrepareBack();
+    // A picture of the window's size, the window colour where nothing is
+    // drawn.
+    void PrepareFront();
+    // Runs the scene's paint into m_back; throws what it throws.
+    void PaintBack(const TScene& scene, const TIncrementalRefresh* incremental);
     // Makes the picture take the composition where they may differ, the
     // part in `shown` or, where that covers the scene, all of it.
     void TakeComposition(const QRegion& shown);
     bool CoversScene(const QRegion& shown) const;
     // Marks the part of `box` in the scene for the coming paint.
     void UpdateSceneBox(const TPixelBox& box);
-    TSceneInputs SceneInputs(const TSceneSettings& settings, TColor window) const;
     // Every paint of one update shows the same change: where the scene
     // changed and where the labels and toggles stood, each paint its part;
     // `overlays` is where they stand now.
     void Painted(const std::array<QRect, 5>& overlays);
 
     THost m_host;
+    TNextPaint m_next = TNextPaint::Compose;
+    bool m_inUpdate = false;   // Sync runs the update's paints
+    bool m_composing = false;  // ComposeInPaint runs
     TCanvas m_canvas;
     QImage m_front;  // on screen
     QImage m_back;   // being composed
@@ -180,19 +182,15 @@ private:
     // was composed, and what ShowOnly drew since.
     TPixelBox m_frontDamage;
     TPixelBox m_backDamage;
+    // Where the two images may differ, while m_back holds the last
+    // composition whole.
+    std::optional<TPixelBox> m_diverged;
+    // Where the picture changed since the last update showed it.
     TPixelBox m_changed;
-    TPixelBox m_diverged;
     TIncrementalRefresh m_refresh;
-    bool m_incremental = false;
-    bool m_backComplete = false;
     TSceneInputs m_backInputs;
     TPoint m_backGuide[2];
-    bool m_pending = false;
-    bool m_showOnly = false;
-    bool m_composedAhead = false;
-    bool m_syncing = false;
-    bool m_composing = false;
-    TPartialPaint m_present;
+    TPartialPaint m_present;  // what the backing store holds
     std::array<QRect, 5> m_overlaysPainted;  // the labels and toggles at the last paint
     QRegion m_sceneRegion;
     int m_composed = 0;

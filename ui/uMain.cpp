@@ -21,6 +21,8 @@
 #include "placement.h"
 #include "polygon.h"
 #include "refresh.h"
+#include "safesave.h"
+#include "scene.h"
 #include "scroller.h"
 #include "speedbutton.h"
 #include "spinedit.h"
@@ -59,6 +61,18 @@ private:
     int m_length;
 };
 
+// What a refresh's save reports: the message of a failed save (the scene
+// is complete then), or empty; any other failure passes on.
+template <class Refresh>
+QString SaveErrorOf(Refresh refresh) {
+    try {
+        refresh();
+    } catch (const FileError& e) {
+        return QString::fromStdString(e.what());
+    }
+    return {};
+}
+
 }  // namespace
 
 QFont WindowFont() {
@@ -73,10 +87,9 @@ TfrmMain::TfrmMain(QWidget* parent)
       m_composition({
           .window = this,
           .list = &memoPoints,
-          .paint = [this] { FormPaint(); },
-          .settings = [this] { return SceneSettings(); },
-          .overlays = [this] { return OverlayRects(); },
-          .composed = [this](const QString& saveError) { SceneComposed(saveError); },
+          .paint = [this](TCanvas& canvas, const TScene& scene, const TIncrementalRefresh* incremental) {
+              FormPaint(canvas, scene, incremental);
+          },
           .failed = [this](const QString& message) { ReportError(message); },
       }),
       m_mouse(
@@ -228,7 +241,7 @@ void TfrmMain::ShowPendingErrors() {
 
 void TfrmMain::RequestRepaint() { m_composition.Request(); }
 
-void TfrmMain::ComposeScene() { m_composition.Compose(); }
+void TfrmMain::ComposeScene() { m_composition.Compose(View().scene); }
 
 void TfrmMain::SetWindowCursor(TCursor cursor) {
     m_windowCursor = cursor;
@@ -267,8 +280,11 @@ void TfrmMain::cmdLumaskClick() {
     // Straight onto the picture on screen: an earlier curve stays beside the
     // new one until the next paint composes the scene again.
     if (!m_composition.HasPicture()) return;
-    const QString saveError = m_composition.ShowOnly([this](TCanvas& c) {
-        RefreshResult(c, memoPoints, seNItera->Value(), chkVertices->isChecked(), PointsFile);
+    QString saveError;
+    m_composition.ShowOnly([&](TCanvas& c) {
+        saveError = SaveErrorOf([&] {
+            RefreshResult(c, memoPoints, seNItera->Value(), chkVertices->isChecked(), PointsFile);
+        });
     });
     SceneComposed(saveError);
 }
@@ -288,7 +304,7 @@ void TfrmMain::showEvent(QShowEvent*) {
 // A requested repaint is composed before the toolkit paints what it marked.
 bool TfrmMain::event(QEvent* event) {
     if (event->type() != QEvent::UpdateRequest) return TDirectPainting<QWidget>::event(event);
-    return m_composition.Sync([&] { return TDirectPainting<QWidget>::event(event); });
+    return m_composition.Sync(View(), [&] { return TDirectPainting<QWidget>::event(event); });
 }
 
 // The window's QWindow gets an Expose where part of the window is uncovered,
@@ -320,7 +336,7 @@ void TfrmMain::UpdateSceneRegion() {
     m_composition.SetSceneRegion(scene);
 }
 
-void TfrmMain::paintEvent(QPaintEvent* event) { m_composition.Present(PaintTarget(), event->region()); }
+void TfrmMain::paintEvent(QPaintEvent* event) { m_composition.Present(PaintTarget(), event->region(), View()); }
 
 // A failing save is reported once, not at every refresh: again only after a
 // save has succeeded or with another message. A refresh with fewer than two
@@ -336,16 +352,14 @@ void TfrmMain::ReportSaveOutcome(const QString& saveError) {
     }
 }
 
-TSceneSettings TfrmMain::SceneSettings() const {
-    return {imgDraw->geometry(), chkPolyline->isChecked(), chkVertices->isChecked(), seNItera->Value()};
-}
-
-std::array<QRect, 5> TfrmMain::OverlayRects() const {
-    std::array<QRect, 5> rects;
+TView TfrmMain::View() const {
+    TView view{{FrameCorners, imgDraw->x(), imgDraw->y(), imgDraw->width(), imgDraw->height(), GuideFrom, GuideTo,
+                chkPolyline->isChecked(), chkVertices->isChecked(), seNItera->Value()},
+               {}};
     const QWidget* overlays[] = {lblInfo1, lblInfo2, Label1, btnEditMode, btnNewMode};
-    for (size_t i = 0; i < rects.size(); ++i)
-        if (overlays[i]->isVisibleTo(this)) rects[i] = overlays[i]->geometry();
-    return rects;
+    for (size_t i = 0; i < view.overlays.size(); ++i)
+        if (overlays[i]->isVisibleTo(this)) view.overlays[i] = overlays[i]->geometry();
+    return view;
 }
 
 void TfrmMain::SceneComposed(const QString& saveError) {
@@ -353,72 +367,10 @@ void TfrmMain::SceneComposed(const QString& saveError) {
     imgDraw->Describe(CornerCount, memoPoints.Count());
 }
 
-void TfrmMain::FormPaint() {
-    TCanvas& c = m_composition.Canvas();
-    c.SetPenWidth(1);
-    c.SetPenColor(clGray);
-    for (int i = 0; i < 4; ++i) {
-        c.MoveTo(FrameCorners[i].X, FrameCorners[i].Y);
-        c.LineTo(FrameCorners[(i + 1) % 4].X, FrameCorners[(i + 1) % 4].Y);
-    }
-
-    DrawGridDots();
-
-    // Edges and markers alternate corner by corner, so each edge's start
-    // lies under its corner's marker and the closing edge shows inside
-    // corner 0's marker.
-    const bool edges = chkPolyline->isChecked() && CornerCount > 1;
-    const auto corner = [&](int32_t i) {
-        const TPoint p = At(Corners, i);
-        if (edges) {
-            const TPoint q = At(Corners, CheckedAdd(i, 1) % CornerCount);
-            c.SetPenWidth(1);
-            c.SetPenColor(clBlue);
-            c.MoveTo(p.X, p.Y);
-            c.LineTo(q.X, q.Y);
-        }
-        c.SetPenColor(clBlack);
-        c.SetBrushColor(clBlack);
-        c.Rectangle(CheckedSub(p.X, 3), CheckedSub(p.Y, 3), CheckedAdd(p.X, 3), CheckedAdd(p.Y, 3));
-    };
-    // From the incremental refresh, only the corners whose shapes may cross
-    // the clip; they draw nothing elsewhere.
-    const TIncrementalRefresh* incremental = m_composition.Incremental();
-    if (incremental && CornerCount > 1) {
-        incremental->EachCornerCrossing(c.Clip(), [&](int32_t first, int32_t last) {
-            for (int32_t i = first; i < last; ++i) corner(i);
-        });
-    } else {
-        for (int32_t i = 0; i < CornerCount; ++i) corner(i);
-    }
-
-    c.SetPenWidth(1);
-    c.SetPenColor(clGreen);
-    c.MoveTo(GuideFrom.X, GuideFrom.Y);
-    c.LineTo(GuideTo.X, GuideTo.Y);
-
-    // The full refresh, or the incremental one, which has computed and
-    // listed the result already (it cannot fail, so that shows nowhere) and
-    // draws the curve where the clip lets it.
-    if (incremental)
-        incremental->DrawAndSave(c, memoPoints, chkVertices->isChecked(), PointsFile);
-    else
-        RefreshResult(c, memoPoints, seNItera->Value(), chkVertices->isChecked(), PointsFile);
-}
-
-void TfrmMain::DrawGridDots() {
-    TCanvas& c = m_composition.Canvas();
-    const int32_t left = imgDraw->x(), top = imgDraw->y();
-    const int32_t right = CheckedAdd(left, imgDraw->width());
-    const int32_t bottom = CheckedAdd(top, imgDraw->height());
-    // First multiples of GridStep at or after the start, for either sign.
-    const int64_t x0 = left + int64_t((GridStep - left % GridStep) % GridStep);
-    const int64_t y0 = top + int64_t((GridStep - top % GridStep) % GridStep);
-    for (int64_t y = y0; y <= bottom; y += GridStep)
-        for (int64_t x = x0; x <= right; x += GridStep) {
-            c.SetPixel(int32_t(x), int32_t(y), clSilver);
-            c.SetPixel(int32_t(x) + 1, int32_t(y) + 1, clBlack);
-        }
+// The scene's drawing is the core's; a failed save leaves it complete and
+// is reported once (ReportSaveOutcome), any other failure ends the paint.
+void TfrmMain::FormPaint(TCanvas& canvas, const TScene& scene, const TIncrementalRefresh* incremental) {
+    SceneComposed(SaveErrorOf([&] { DrawScene(canvas, scene, memoPoints, PointsFile, incremental); }));
 }
 
 // The mouse router hands the window's mouse events to the handlers; the

@@ -2,8 +2,8 @@
 // The main window: its controls, start-up, scene painting and the editing
 // modes driven by the mouse. The geometry lives in core/; this window reads
 // and writes the core's polygon state directly and shows it through its
-// composition (composition.h), which runs FormPaint when the scene is
-// composed.
+// composition (composition.h), which runs FormPaint, the core's scene
+// (scene.h), when the scene is composed.
 #pragma once
 
 #include <QFont>
@@ -116,7 +116,7 @@ protected:
 private:
     // The handlers that only the window's own plumbing calls.
     void FormCreate();
-    void FormPaint();
+    void FormPaint(TCanvas& canvas, const TScene& scene, const TIncrementalRefresh* incremental);
     void btnNewModeClick();
     void cmdLumaskClick();
     void chkPolylineClick();
@@ -133,10 +133,9 @@ private:
     // Where the save of each composition failed, the error box; and the
     // drawing area's description for assistive tools.
     void SceneComposed(const QString& saveError);
-    // What the composition reads of the controls.
-    TSceneSettings SceneSettings() const;
-    std::array<QRect, 5> OverlayRects() const;
-    void DrawGridDots();
+    // What the composition is handed of the window: the scene's inputs and
+    // where the labels and toggles stand.
+    TView View() const;
     void UpdateSceneRegion();
 
     TComposition m_composition;

@@ -28,10 +28,7 @@ public:
         : composition({
               .window = this,
               .list = &list,
-              .paint = [this] { Paint(); },
-              .settings = [] { return TSceneSettings{QRect(), false, false, Passes}; },
-              .overlays = [] { return std::array<QRect, 5>{}; },
-              .composed = [this](const QString&) { ++composed; },
+              .paint = [this](TCanvas& canvas, const TScene&, const TIncrementalRefresh*) { Paint(canvas); },
               .failed = [this](const QString& message) { failures.push_back({message, composition.Composing()}); },
           }) {
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -51,21 +48,27 @@ public:
     TPixelBox box{10, 10, 30, 30};
     bool fail = false;
     int paints = 0;
-    int composed = 0;
     std::vector<TFailure> failures;
 
 protected:
     bool event(QEvent* event) override {
         if (event->type() != QEvent::UpdateRequest) return TDirectPainting<QWidget>::event(event);
-        return composition.Sync([&] { return TDirectPainting<QWidget>::event(event); });
+        return composition.Sync(View, [&] { return TDirectPainting<QWidget>::event(event); });
     }
-    void paintEvent(QPaintEvent* event) override { composition.Present(PaintTarget(), event->region()); }
+    void paintEvent(QPaintEvent* event) override { composition.Present(PaintTarget(), event->region(), View); }
 
 private:
-    void Paint() {
+    static TView ViewOf(int32_t passes) {
+        TView view;
+        view.scene.passes = passes;
+        return view;
+    }
+    static inline const TView View = ViewOf(Passes);
+
+    void Paint(TCanvas& canvas) {
         ++paints;
         if (fail) throw std::runtime_error("Integer overflow");
-        composition.Canvas().FillBox(box, clBlue);
+        canvas.FillBox(box, clBlue);
     }
 };
 
@@ -101,9 +104,7 @@ TEST_F(Composition, RequestsBeforeAnUpdateComposeOnce) {
 // The compute button's picture shows without a composition, and stays
 // until the next change composes the scene over it.
 TEST_F(Composition, ShowOnlyShowsItsDrawingUntilTheNextChange) {
-    const QString saveError =
-        window.composition.ShowOnly([](TCanvas& c) { c.FillBox({70, 10, 80, 20}, clRed); });
-    EXPECT_TRUE(saveError.isEmpty());
+    window.composition.ShowOnly([](TCanvas& c) { c.FillBox({70, 10, 80, 20}, clRed); });
     FlushEvents();
     EXPECT_EQ(window.paints, 0);
     EXPECT_EQ(Px(75, 15), clRed);
@@ -114,6 +115,21 @@ TEST_F(Composition, ShowOnlyShowsItsDrawingUntilTheNextChange) {
     EXPECT_EQ(window.paints, 1);
     EXPECT_NE(Px(75, 15), clRed);
     EXPECT_EQ(Px(20, 20), clBlue);
+}
+
+// The compute button's drawing between a change's request and its update
+// leaves the change to that update, which composes the scene over the
+// drawing: the change is not lost.
+TEST_F(Composition, ShowOnlyAfterARequestLeavesTheChangeToItsUpdate) {
+    window.box = {50, 40, 60, 50};
+    window.composition.Request();
+    window.composition.ShowOnly([](TCanvas& c) { c.FillBox({70, 10, 80, 20}, clRed); });
+    FlushEvents();
+    EXPECT_EQ(window.paints, 1);
+    EXPECT_EQ(Px(55, 45), clBlue);
+    EXPECT_NE(Px(20, 20), clBlue) << "the box where it stood before is gone";
+    EXPECT_NE(Px(75, 15), clRed);
+    EXPECT_EQ(Screen().pixel(55, 45), clBlue);
 }
 
 // A loss of the screen after the compute button's drawing, before its
