@@ -89,7 +89,8 @@ TIncrementalRefresh::TChange TIncrementalRefresh::Rebuild(TResultList& list) {
     const int32_t n = CornerCount;
     if (!CornersTame(0, n)) return {TOutcome::Declined, {}, {}};
     if (m_levels.empty()) {
-        // Once, at full size: no later refresh allocates.
+        // Once, at full size, touching nothing (zeroed.h): no later refresh
+        // allocates, and each level takes memory as far as it is used.
         m_levels.resize(2 * size_t(PointCapacity));
         m_lastCorners.resize(PointCapacity);
         m_points.resize(PointCapacity);

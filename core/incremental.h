@@ -132,10 +132,11 @@ private:
     int32_t m_run = 0;      // passes run
     int32_t m_count = 0;    // result points
     uint64_t m_subdivisions = 0;  // SubdivisionRuns() when NextPts was last written
-    std::vector<TPoint> m_lastCorners;
+    // At full size, zero pages until written (zeroed.h).
+    TZeroedVector<TPoint> m_lastCorners;
     // Levels 0 (the corners) .. m_run, one after the other.
-    std::vector<TPointF> m_levels;
-    std::vector<TPoint> m_points;  // the result rounded
+    TZeroedVector<TPointF> m_levels;
+    TZeroedVector<TPoint> m_points;  // the result rounded
     TPointBlocks m_cornerBlocks;
     TPointBlocks m_curveBlocks;
 };

@@ -6,7 +6,7 @@
 namespace lumask {
 
 std::array<TPoint, 4> FrameCorners{};
-std::vector<TPoint> Corners;
+TZeroedVector<TPoint> Corners;
 int32_t CornerCount = 0;
 TPointArrayF WorkPts;
 TPointArrayF NextPts;
@@ -49,7 +49,7 @@ void ResetToFrame(int32_t Left, int32_t Top, int32_t Width, int32_t Height) {
 
 void ClearPolygonState() {
     FrameCorners = {};
-    std::vector<TPoint>().swap(Corners);
+    decltype(Corners)().swap(Corners);
     TPointArrayF().swap(WorkPts);
     TPointArrayF().swap(NextPts);
     CornerCount = 0;

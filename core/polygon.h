@@ -3,8 +3,10 @@
 // program works on, with ResetToFrame as its only operation.
 //
 // All other access is direct. Everything is zero/empty until the first reset,
-// which allocates the three point arrays at full capacity; no later reset,
-// edit or refresh allocates point storage.
+// which allocates the three point arrays at full capacity, zeroed; no later
+// reset, edit or refresh allocates point storage. The arrays are zero pages
+// of the kernel until written (zeroed.h), so that a polygon of a few corners
+// costs a few pages of them, not the capacity.
 #pragma once
 
 #include <array>
@@ -24,7 +26,7 @@ inline constexpr int32_t PointCapacity = 65536;
 extern std::array<TPoint, 4> FrameCorners;
 // The polygon's corners in drawing order; entries below CornerCount are valid,
 // the rest are leftovers of earlier polygons.
-extern std::vector<TPoint> Corners;
+extern TZeroedVector<TPoint> Corners;
 extern int32_t CornerCount;
 // Subdivision buffers; after a run NextPts (and WorkPts) hold the result.
 extern TPointArrayF WorkPts;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include "zeroed.h"
 
 namespace lumask {
 
@@ -20,6 +20,7 @@ struct TPointF {
     friend bool operator==(const TPointF&, const TPointF&) = default;
 };
 
-using TPointArrayF = std::vector<TPointF>;
+// Zero where never written, without touching it (zeroed.h).
+using TPointArrayF = TZeroedVector<TPointF>;
 
 }  // namespace lumask

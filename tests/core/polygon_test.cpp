@@ -1,6 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "polygon.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "checked.h"
@@ -18,7 +25,46 @@ protected:
     void TearDown() override { ClearPolygonState(); }
 };
 
+// How many of the pages that hold data[0 .. n-1] are in memory.
+template <class T>
+size_t ResidentPages(const T* data, size_t n) {
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = uintptr_t(data) / page * page;
+    const uintptr_t end = uintptr_t(data + n);
+    std::vector<unsigned char> in((end - start + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(start), end - start, in.data()) != 0) return size_t(-1);
+    return size_t(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+}
+
 }  // namespace
+
+// The arrays come zeroed at full capacity without being written: a start
+// with four corners takes a page of each, not the capacity.
+TEST_F(PolygonReset, AllocatesTheArraysZeroedWithoutTouchingThem) {
+    ResetToDrawingArea();
+    EXPECT_LE(ResidentPages(Corners.data(), Corners.size()), 1u);
+    EXPECT_EQ(ResidentPages(WorkPts.data(), WorkPts.size()), 0u);
+    EXPECT_EQ(ResidentPages(NextPts.data(), NextPts.size()), 0u);
+    EXPECT_TRUE(std::all_of(NextPts.begin(), NextPts.end(), [](TPointF p) { return p == TPointF{}; }));
+    EXPECT_TRUE(std::all_of(Corners.begin() + 4, Corners.end(), [](TPoint p) { return p == TPoint{}; }));
+}
+
+// Elements made again where the array once held others are zero, as a
+// vector's are: only storage never written is taken as it is.
+TEST(ZeroedVector, ElementsMadeAgainAfterAShrinkAreZero) {
+    for (const size_t n : {size_t(16), size_t(PointCapacity)}) {
+        TZeroedVector<TPoint> v(n);
+        std::fill(v.begin(), v.end(), TPoint{7, -7});
+        v.resize(2);
+        v.resize(n);
+        EXPECT_EQ(v[1], (TPoint{7, -7})) << n;
+        EXPECT_TRUE(std::all_of(v.begin() + 2, v.end(), [](TPoint p) { return p == TPoint{}; })) << n;
+        TZeroedVector<TPoint> moved = std::move(v);
+        moved.clear();
+        moved.resize(n);
+        EXPECT_TRUE(std::all_of(moved.begin(), moved.end(), [](TPoint p) { return p == TPoint{}; })) << n << " moved";
+    }
+}
 
 TEST_F(PolygonReset, MakesTheDrawingAreaRectangleClockwise) {
     ResetToDrawingArea();

@@ -227,11 +227,11 @@ namespace {
 struct TRunResult {
     std::string error = "none";
     int32_t workCount = 0;
-    std::vector<TPointF> work, next;
+    TPointArrayF work, next;
 };
 
-TRunResult RunPath(bool vectorised, const std::vector<TPoint>& corners, int32_t passes,
-                   const std::vector<TPointF>& work, const std::vector<TPointF>& next) {
+TRunResult RunPath(bool vectorised, const std::vector<TPoint>& corners, int32_t passes, const TPointArrayF& work,
+                   const TPointArrayF& next) {
     SetVectorisedSubdivision(vectorised);
     SetCorners(corners);
     WorkCount = CornerCount;
@@ -249,8 +249,8 @@ TRunResult RunPath(bool vectorised, const std::vector<TPoint>& corners, int32_t 
     return r;
 }
 
-::testing::AssertionResult SameBuffer(const char* name, const std::vector<TPointF>& vectorised,
-                                      const std::vector<TPointF>& plain) {
+template <class Points>
+::testing::AssertionResult SameBuffer(const char* name, const Points& vectorised, const Points& plain) {
     for (size_t i = 0; i < vectorised.size(); ++i)
         if (!SameBits(vectorised[i], plain[i]))
             return ::testing::AssertionFailure() << name << "[" << i << "] = (" << Hex(vectorised[i].X) << ", "
@@ -263,7 +263,7 @@ TRunResult RunPath(bool vectorised, const std::vector<TPoint>& corners, int32_t 
 // buffer contents and compares the error, WorkCount and both whole buffers,
 // so that a pass abandoned part way must have written the same entries.
 ::testing::AssertionResult PathsAgree(const std::vector<TPoint>& corners, int32_t passes) {
-    const std::vector<TPointF> work = WorkPts, next = NextPts;
+    const TPointArrayF work = WorkPts, next = NextPts;
     const TRunResult vectorised = RunPath(true, corners, passes, work, next);
     const TRunResult plain = RunPath(false, corners, passes, work, next);
     if (vectorised.error != plain.error)
