@@ -3,9 +3,11 @@
 // window (its creation handler resets the polygon), tell it where the points
 // file goes, show it centred and run the event loop.
 #include <QApplication>
+#include <QEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 
@@ -101,6 +103,20 @@ bool DisplayMissing(int argc, char** argv) {
     return true;
 }
 
+// The window's icon plays no part in its first paint, and drawing its
+// sizes and handing them to the display takes longer than that paint: it
+// is set once the first paint has run, so that the window's picture and
+// its first points file come as early as they can.
+class TIconAfterFirstPaint : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, [] { QApplication::setWindowIcon(lumask::MainIcon()); });
+        return false;
+    }
+};
+
 // The user's home: HOME, else the password database's.
 std::string HomeDirectory() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -138,7 +154,6 @@ int main(int argc, char** argv) {
     }
     // The window's font (which it keeps) for the program's boxes too.
     QApplication::setFont(lumask::WindowFont());
-    QApplication::setWindowIcon(lumask::MainIcon());
     lumask::SetApplicationTitle(lumask::ApplicationTitle(QCoreApplication::applicationFilePath()));
 
     lumask::TfrmMain frmMain;
@@ -146,6 +161,8 @@ int main(int argc, char** argv) {
         frmMain.PointsFile = {*options.pointsFile};
     else if (LUMASK_POINTS_IN_STATE_DIR)
         frmMain.PointsFile = lumask::StatePointsFile(std::getenv("XDG_STATE_HOME"), HomeDirectory());
+    TIconAfterFirstPaint icon;
+    frmMain.installEventFilter(&icon);
     frmMain.show();
     frmMain.cmdReset->setFocus();
     return app.exec();

@@ -161,7 +161,8 @@ void TComposition::ComposeFull(const TScene& scene, const QRegion& shown) {
     // The incremental refresh and the composition m_back holds no longer
     // match the list and the images.
     m_refresh.Invalidate();
-    RedrawWhole(scene, shown, PrepareBack(), false, nullptr);
+    PrepareBack();
+    RedrawWhole(scene, shown, WindowColour(), false, nullptr);
 }
 
 // m_back keeps the last composition. What changed since, and only that, is
@@ -170,7 +171,7 @@ void TComposition::ComposeFull(const TScene& scene, const QRegion& shown) {
 // incremental refresh tells where the polygon and the curve changed; a
 // change of anything else the scene shows draws it whole.
 void TComposition::ComposeIncremental(const TScene& scene, const QRegion& shown) {
-    const TColor window = PrepareBack();
+    const TColor window = WindowColour();
     const TIncrementalRefresh::TChange change = m_refresh.Update(*m_host.list, scene.passes);
     const TIncrementalRefresh* incremental =
         change.outcome != TIncrementalRefresh::TOutcome::Declined ? &m_refresh : nullptr;
@@ -193,8 +194,16 @@ void TComposition::ComposeIncremental(const TScene& scene, const QRegion& shown)
     }
     if (redraw || large || !m_diverged) {
         // Drawn whole and kept where the next change is likely small again.
+        PrepareBack();
         RedrawWhole(scene, shown, window, !large, incremental);
+    } else if (box.Empty() && m_diverged->Empty()) {
+        // Nothing to draw again, nor to show: the scene's paint runs for the
+        // refresh's save alone, on no pixels, and m_back need not exist.
+        m_canvas.Attach(nullptr, 0, 0, 0);
+        PaintBack(scene, incremental);
+        ++m_composed;
     } else {
+        PrepareBack();  // kept, or made as the picture's copy
         const TPixelBox diverged = m_diverged->United(box);
         m_canvas.SetClip(box);
         m_canvas.FillBox(box, window);
@@ -258,7 +267,9 @@ void TComposition::PaintBack(const TScene& scene, const TIncrementalRefresh* inc
     m_canvas.ClearClip();
 }
 
-TColor TComposition::PrepareBack() {
+TColor TComposition::WindowColour() const { return m_host.window->palette().color(QPalette::Window).rgb(); }
+
+void TComposition::PrepareBack() {
     const QWidget* w = m_host.window;
     if (m_back.size() != w->size()) {
         if (m_diverged && m_diverged->Empty() && m_front.size() == w->size()) {
@@ -272,14 +283,13 @@ TColor TComposition::PrepareBack() {
     }
     m_canvas.Attach(reinterpret_cast<uint32_t*>(m_back.bits()), m_back.width(), m_back.height(),
                     static_cast<int>(m_back.bytesPerLine() / 4));
-    return w->palette().color(QPalette::Window).rgb();
 }
 
 void TComposition::PrepareFront() {
     const QWidget* w = m_host.window;
     if (m_front.size() == w->size()) return;
     m_front = QImage(w->size(), QImage::Format_RGB32);
-    m_front.fill(w->palette().color(QPalette::Window).rgb());
+    m_front.fill(WindowColour());
     m_frontDamage = {};
     if (m_diverged) m_diverged = m_diverged->United(m_backDamage);
 }

@@ -152,9 +152,9 @@ private:
     // picture yet), unless `keepBack`, else copied where the two may differ.
     void RedrawWhole(const TScene& scene, const QRegion& shown, TColor window, bool keepBack,
                      const TIncrementalRefresh* incremental);
-    // Sizes m_back to the window and points the canvas at it; returns the
-    // window colour.
-    TColor PrepareBack();
+    // Sizes m_back to the window and points the canvas at it.
+    void PrepareBack();
+    TColor WindowColour() const;
     // A picture of the window's size, the window colour where nothing is
     // drawn.
     void PrepareFront();
