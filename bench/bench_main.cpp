@@ -57,7 +57,9 @@
 #include "picking.h"
 #include "polygon.h"
 #include "refresh.h"
+#include "records_support.h"
 #include "resultlist.h"
+#include "safesave.h"
 #include "smooth.h"
 #include "speedbutton.h"
 #include "spinedit.h"
@@ -245,15 +247,21 @@ void BM_SmoothCommand(benchmark::State& state) {
     for (int32_t i = 0; i < CornerCount; ++i) input.AppendPoint(Corners[i].X, Corners[i].Y);
     const std::string text = input.Text();
     const std::string path = (Dir() / "smooth.txt").string();
-    TResultList list;
+    const std::unique_ptr<TRecordFormat> format = TextFormat(false);
+    TGridSmoother smoother(PassesOf(state));
+    TGeometry smoothed;
+    TBytes out;
+    TSafeSave save;
     TAllocations allocations;
     for (auto _ : state)
         allocations.Measure([&] {
-            const std::vector<TPoint> corners = ReadCorners(text, "corners");
-            SmoothCorners(corners, PassesOf(state), list);
-            list.SaveToFile(path);
+            const std::vector<TRecord> records = ReadRecords(*format, text);
+            smoother.Smooth(records[0].Geometry, smoothed);
+            out.Truncate(0);
+            format->Write(records[0], smoothed, out);
+            save.Save(path, out.View());
         });
-    Report(state, WorkCount, allocations);
+    Report(state, int32_t(smoothed.Points.size()), allocations);
 }
 
 // One main window for the paint benchmarks, shown offscreen, its points

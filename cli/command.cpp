@@ -14,12 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "checked.h"
-#include "polygon.h"
-#include "resultlist.h"
+#include "lines.h"
+#include "pipeline.h"
 #include "safesave.h"
-#include "batch.h"
-#include "smooth.h"
+#include "svg.h"
 
 namespace lumask {
 
@@ -169,46 +167,6 @@ TOptions ReadOptions(int argc, char** argv) {
 
 std::string InputName(const std::string& input) { return input == "-" ? "<stdin>" : input; }
 
-class TFileDescriptor {
-public:
-    explicit TFileDescriptor(int fd) : m_fd(fd) {}
-    ~TFileDescriptor() {
-        if (m_fd > STDERR_FILENO) ::close(m_fd);
-    }
-    TFileDescriptor(const TFileDescriptor&) = delete;
-    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-// The corners of the input, read in pieces as they come, so that reading
-// stops at the first bad line.
-std::vector<TPoint> ReadInput(const std::string& input, const std::string& name) {
-    const TFileDescriptor fd(input == "-" ? STDIN_FILENO : ::open(input.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        const int err = errno;
-        throw TFailure{ExitBadUsage, name + ": cannot open: " + SystemErrorText(err)};
-    }
-    TCornerReader reader(name);
-    // Not zero-filled: a small input touches only the pages it fills.
-    constexpr size_t BufferSize = size_t{1} << 16;
-    const auto buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer.get(), BufferSize);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            throw TFailure{ExitBadUsage, name + ": cannot read: " + SystemErrorText(err)};
-        }
-        if (n == 0) break;
-        reader.Feed(std::string_view(buffer.get(), static_cast<size_t>(n)));
-    }
-    reader.Finish();
-    return std::move(reader.Corners());
-}
-
 void WriteToStdout(std::string_view bytes) {
     if (const int err = WriteAll(STDOUT_FILENO, bytes))
         throw TFailure{ExitFailed, "standard output: " + SystemErrorText(err)};
@@ -248,7 +206,7 @@ void CheckDistinctOutputs(const TOptions& o) {
 }
 
 // Standard output, written as the polygons come.
-class TStdout final : public TBatchOutput {
+class TStdout final : public TPipelineOutput {
 public:
     bool Write(std::string_view bytes) override {
         if (const int err = WriteAll(STDOUT_FILENO, bytes)) {
@@ -262,7 +220,7 @@ public:
 
 // The -o file, staged as the polygons come and committed when the run
 // has gone through: memory holds a batch at a time, not the whole output.
-class TStaged final : public TBatchOutput {
+class TStaged final : public TPipelineOutput {
 public:
     explicit TStaged(const std::string& path) { m_save.Begin(path); }
     bool Write(std::string_view bytes) override {
@@ -281,31 +239,22 @@ private:
     TSafeSave m_save;
 };
 
-int RunPolygons(const TOptions& o) {
-    TBatchOptions b;
-    b.passes = o.passes;
-    b.format = o.format;
-    b.blocks = o.blocks;
-    b.skipBad = o.skipBad;
-    b.jobs = o.jobs > 0 ? o.jobs : ProcessorCount();
-    b.picture = !o.svg.empty();
-    std::vector<std::string> names;
-    for (const std::string& input : o.inputs) names.push_back(InputName(input));
+// One polygon's points, held until the run has gone through: then the
+// picture is staged, and the points written or staged after it, so that a
+// picture that cannot be written leaves the points unwritten too, and an
+// input that fails opens no output file.
+class THeld final : public TPipelineOutput {
+public:
+    bool Write(std::string_view bytes) override {
+        m_bytes.append(bytes);
+        return true;
+    }
+    void Say(std::string_view message) override { lumask::Say(message); }
+    const std::string& Bytes() const { return m_bytes; }
 
-    TStdout out;
-    std::optional<TStaged> staged;
-    if (!o.output.empty()) staged.emplace(o.output);
-    TSvgPicture picture;
-    const TBatchResult result =
-        RunBatch(b, o.inputs, names, staged ? static_cast<TBatchOutput&>(*staged) : out, &picture);
-    if (!result.complete) return result.code;
-
-    const std::string svg = o.svg.empty() ? std::string() : picture.Text();
-    TSafeSave pointsSave, pictureSave;
-    if (!o.svg.empty()) pictureSave.Stage(o.svg, svg);
-    TSafeSave::CommitTogether(staged ? staged->Save() : pointsSave, pictureSave);
-    return result.code;
-}
+private:
+    std::string m_bytes;
+};
 
 int Run(int argc, char** argv) {
     const TOptions o = ReadOptions(argc, argv);
@@ -317,37 +266,45 @@ int Run(int argc, char** argv) {
         WriteToStdout(Version);
         return ExitDone;
     }
-
     CheckDistinctOutputs(o);
-    if (!OnePolygon(o)) return RunPolygons(o);
 
-    const std::string name = InputName(o.inputs[0]);
-    const std::vector<TPoint> corners = ReadInput(o.inputs[0], name);
-    if (corners.size() < 2)
-        throw TFailure{ExitFailed,
-                       name + ": fewer than two corners (" + std::to_string(corners.size()) + "); nothing written"};
+    TPipelineOptions p;
+    p.passes = o.passes;
+    p.format = o.format;
+    p.blocks = o.blocks;
+    p.skipBad = o.skipBad;
+    p.single = OnePolygon(o);
+    // One record has nothing to share out.
+    p.jobs = p.single ? 1 : o.jobs > 0 ? o.jobs : ProcessorCount();
+    p.picture = !o.svg.empty();
+    std::vector<std::string> names;
+    for (const std::string& input : o.inputs) names.push_back(InputName(input));
 
-    TResultList list;
-    std::vector<TPoint> curve;
-    const int32_t run = SmoothCorners(corners, o.passes, list, o.svg.empty() ? nullptr : &curve);
-    if (o.passes >= 1 && run < o.passes)
-        Say("ran " + std::to_string(run) + " of " + std::to_string(o.passes) + " passes: more would exceed " +
-            std::to_string(PointCapacity) + " points");
+    TStdout out;
+    THeld held;
+    std::optional<TStaged> staged;
+    if (!p.single && !o.output.empty()) staged.emplace(o.output);
+    TPipelineOutput& sink = p.single ? static_cast<TPipelineOutput&>(held)
+                            : staged ? static_cast<TPipelineOutput&>(*staged)
+                                     : out;
+    TSvgPicture picture;
+    const TPipelineResult result = RunPipeline(p, o.inputs, names, sink, &picture);
+    if (!result.complete) return result.code;
 
     // Both files are staged before either changes, then committed together,
     // so that a failure of either leaves both as they were; a stage not
     // committed goes with its save.
-    const std::string picture = o.svg.empty() ? std::string() : DrawSvg(corners, curve);
+    const std::string svg = o.svg.empty() ? std::string() : picture.Text();
     TSafeSave pointsSave, pictureSave;
-    if (!o.svg.empty()) pictureSave.Stage(o.svg, picture);
-    if (o.output.empty()) {
-        WriteToStdout(list.Text());
+    if (!o.svg.empty()) pictureSave.Stage(o.svg, svg);
+    if (p.single && o.output.empty()) {
+        WriteToStdout(held.Bytes());
         pictureSave.Commit();
-    } else {
-        pointsSave.Stage(o.output, list.Text());
-        TSafeSave::CommitTogether(pointsSave, pictureSave);
+        return result.code;
     }
-    return ExitDone;
+    if (p.single) pointsSave.Stage(o.output, held.Bytes());
+    TSafeSave::CommitTogether(staged ? staged->Save() : pointsSave, pictureSave);
+    return result.code;
 }
 
 }  // namespace
@@ -358,9 +315,6 @@ int SmoothCommand(int argc, char** argv) {
     } catch (const TFailure& f) {
         Say(f.message);
         return f.code;
-    } catch (const InputError& e) {
-        Say(e.what());
-        return ExitBadUsage;
     } catch (const CoreError& e) {
         Say(e.what());
         return ExitFailed;

@@ -7,8 +7,8 @@
 #include <simdjson.h>
 
 #include "chaikin.h"
+#include "lines.h"
 #include "numbers.h"
-#include "smooth.h"
 
 namespace lumask {
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Text cut into lines as it comes, in pieces of any size: the one line
-// loop of the command's readers.
+// loop of the command's readers; the one rule for a blank line; reading an
+// integer from a line's text, and quoting a line in a message.
 #pragma once
 
 #include <cstdint>
@@ -13,17 +14,54 @@ namespace lumask {
 // The length to which a message cuts the text it quotes (QuoteText).
 inline constexpr size_t QuoteLength = 40;
 
-// Cuts text into lines at LF and hands each to a handler as
-//   handler(std::string_view line, int64_t number, size_t indent, bool tooLong)
-// with its leading blanks (spaces and tabs, `indent` of them) and the CR of
-// a CR LF removed; lines are numbered from firstLine (text cut from further
-// on in an input), every line counted. A line
-// longer than the limit, counted from its first non-blank byte to its end
-// without that CR, comes with tooLong and only its first QuoteLength + 1
-// bytes, so that an input without line breaks cannot fill the memory. With
-// `comments`, lines whose first non-blank byte is "#" are dropped whatever
-// their length. Lines that lie whole in a piece are handed over where they
-// lie, without a copy.
+// `text` in double quotes for a message: cut to 40 bytes ("..." then
+// follows the closing quote), quotes, backslashes and every byte that is
+// not printable ASCII escaped, so that binary input prints as one clean line.
+std::string QuoteText(std::string_view text);
+// Appends `byte` as "\xNN", the form in which messages show a byte that
+// does not print.
+void AppendHexEscape(std::string& text, unsigned char byte);
+
+enum class TNumberRead { Ok, NotANumber, OutOfRange };
+
+// Reads the whole of `text` as a 32-bit decimal integer: an optional "+" or
+// "-" and one or more decimal digits, nothing else (no blanks, no base
+// prefix). Digits whose value lies outside the 32-bit signed range give
+// OutOfRange, however many there are.
+TNumberRead ReadInt32(std::string_view text, int32_t& value);
+
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A blank line: blanks (spaces and tabs), then at most the CR of a CR LF.
+// It separates the blocks of the command's own format and is skipped
+// everywhere else; TLineSplitter hands it over with empty text.
+inline bool IsBlankLine(std::string_view line) {
+    size_t i = 0;
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    return i == line.size() || (i + 1 == line.size() && line[i] == '\r');
+}
+
+// A line as TLineSplitter hands it over: its leading blanks (`indent` of
+// them) and the CR of a CR LF removed, so that its text is empty exactly
+// when it is blank. A line over the splitter's limit comes with tooLong and
+// only its first QuoteLength + 1 bytes.
+struct TLine {
+    std::string_view text;
+    int64_t number = 0;
+    size_t indent = 0;
+    bool tooLong = false;
+
+    bool Blank() const { return text.empty(); }
+};
+
+// Cuts text into lines at LF and hands each to handler(const TLine&);
+// lines are numbered from firstLine (text cut from further on in an
+// input), every line counted. A line longer than the limit, counted from
+// its first non-blank byte to its end without its CR, is handed over as
+// soon as it is known to be, so that an input without line breaks cannot
+// fill the memory. With `comments`, lines whose first non-blank byte is "#"
+// are dropped whatever their length. Lines that lie whole in a piece are
+// handed over where they lie, without a copy.
 class TLineSplitter {
 public:
     TLineSplitter(size_t maxLength, bool comments, int64_t firstLine = 1)
@@ -55,12 +93,7 @@ public:
         if (m_open) EndKept(handler);
     }
 
-    // The number of the line being read.
-    int64_t Line() const { return m_line; }
-
 private:
-    static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
     template <class Handler>
     void Hand(std::string_view line, size_t indent, Handler& handler) {
         size_t i = 0;
@@ -70,9 +103,9 @@ private:
         if (m_comments && !line.empty() && line[0] == '#') return;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.size() > m_max)
-            handler(line.substr(0, QuoteLength + 1), m_line, indent, true);
+            handler(TLine{line.substr(0, QuoteLength + 1), m_line, indent, true});
         else
-            handler(line, m_line, indent, false);
+            handler(TLine{line, m_line, indent, false});
     }
 
     // A piece of a line whose end is not in it yet. Leading blanks and
@@ -97,7 +130,7 @@ private:
         if (m_partial.size() + piece.size() > m_max + 1) {
             m_partial.append(piece.substr(0, QuoteLength + 1));
             m_drop = true;
-            handler(std::string_view(m_partial).substr(0, QuoteLength + 1), m_line, m_indent, true);
+            handler(TLine{std::string_view(m_partial).substr(0, QuoteLength + 1), m_line, m_indent, true});
             return;
         }
         m_partial.append(piece);

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "chaikin.h"
+#include "lines.h"
 #include "numbers.h"
-#include "smooth.h"
 
 namespace lumask {
 

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The batch command's input: polygons read from text as it comes, in the
-// command's own format (one polygon an input, or blocks of corner lines
-// separated by blank lines) or in WKT (one POLYGON or MULTIPOLYGON a line).
+// The batch command's records: what a format's reader yields and its writer
+// puts back together (a geometry, the text around it, where it stands in
+// the input, and what is wrong with it if anything), the sink that readers
+// hand them to, and the readers' interface.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,29 +16,61 @@
 
 namespace lumask {
 
-enum class TGeometry { Corners, Polygon, MultiPolygon };
+// Null: a record without a geometry (the writers write it back empty, so
+// that rows stay aligned). Corners: a polygon of the command's own format.
+enum class TGeometryKind : uint8_t { Null, Corners, Polygon, MultiPolygon };
 
-// One polygon of the input, or one geometry: its rings' corners one after
-// another, ring r ending before RingEnds[r]; a MultiPolygon's polygon q
-// ending before ring PartEnds[q]. A WKT ring comes without its closing
-// point. A bad record has its message (without where it is) in Error.
-struct TRecord {
-    TGeometry Kind = TGeometry::Corners;
-    int32_t Input = 0;   // which input, from 0
-    int64_t Number = 0;  // the polygon's number in the run, from 1
-    int64_t Line = 0;    // where it starts
-    std::vector<TPoint> Corners;
-    std::vector<int32_t> RingEnds;
+// A geometry as its paths of points, one after another: path p ends before
+// point PathEnds[p]; a multi-part geometry's part q ends before path
+// PartEnds[q]. Every path of these kinds is a ring, held without its
+// closing point, in the window's grid coordinates. A kind of lines or
+// another coordinate storage (doubles, Z and M) goes beside them here, and
+// the smoother and the writers take it by its kind.
+struct TGeometry {
+    TGeometryKind Kind = TGeometryKind::Null;
+    std::vector<TPoint> Points;
+    std::vector<int32_t> PathEnds;
     std::vector<int32_t> PartEnds;
-    bool Bad = false;
-    int64_t ErrorLine = 0;
-    int64_t ErrorColumn = 0;  // 0: the message names no column
+
+    size_t Paths() const { return PathEnds.size(); }
+    int32_t PathBegin(size_t p) const { return p == 0 ? 0 : PathEnds[p - 1]; }
+    std::span<const TPoint> Path(size_t p) const {
+        return {Points.data() + PathBegin(p), size_t(PathEnds[p] - PathBegin(p))};
+    }
+    // The points added since the last path end make a path; the paths
+    // since the last part end a part.
+    void EndPath() { PathEnds.push_back(static_cast<int32_t>(Points.size())); }
+    void EndPart() { PartEnds.push_back(static_cast<int32_t>(PathEnds.size())); }
+    // Null and empty again, keeping the storage.
+    void Clear();
+};
+
+// What makes a record bad: its text (a line that cannot be read, another
+// geometry type), too few corners to smooth, or the smoothing's arithmetic
+// (the core's "Integer overflow" and "Range check error"). A run of one
+// polygon tells and ends on the last two as the command always has.
+enum class TFault : uint8_t { None, Text, Corners, Arithmetic };
+
+// One record of the input: its geometry, and the text before and after it
+// that its writer puts back untouched (an EWKT SRID, a CSV row's other
+// fields; none in the own format and WKT). A bad record has its fault, with
+// where it is and the message without the place.
+struct TRecord {
+    TGeometry Geometry;
+    std::string Head, Tail;
+    int32_t Input = 0;   // which input, from 0
+    int64_t Number = 0;  // the record's number in the run, from 1
+    int64_t Line = 0;    // where it starts; 0: an input without a line of it
+    TFault Fault = TFault::None;
+    int64_t FaultLine = 0;
+    int64_t FaultColumn = 0;  // 0: the message names no column
     std::string Error;
 
+    bool Bad() const { return Fault != TFault::None; }
     // Empty again, keeping the storage.
     void Clear();
     // Marks it bad, unless it is already: the first fault is the one told.
-    void Fail(int64_t line, int64_t column, std::string what);
+    void Fail(TFault fault, int64_t line, int64_t column, std::string what);
 };
 
 // Where readers put what they read. Begin opens the record to fill, whose
@@ -53,51 +87,35 @@ protected:
     ~TRecordSink() = default;
 };
 
-// The command's own format (TCornerReader's lines). Without blocks the
-// whole input is one polygon, even an empty one; with blocks, one or more
-// blank lines end a polygon, and an input without corner lines holds none.
-// A bad line makes its polygon bad; reading goes on at the next polygon.
-class TBlockReader {
+// A format's reader of one input: the text fed in pieces of any size, each
+// record handed to the sink as it ends, whatever the pieces. A bad record
+// is handed over too, with its fault; reading goes on at the next record.
+class TRecordReader {
 public:
-    // `firstLine`: the number of the text's first line in its input.
-    TBlockReader(int32_t input, bool blocks, TRecordSink& sink, int64_t firstLine = 1);
-
-    void Feed(std::string_view text);
-    void Finish();
-
-private:
-    void ReadLine(std::string_view line, int64_t number, bool tooLong);
-    void EndPolygon();
-
-    int32_t m_input;
-    bool m_blocks;
-    TRecordSink& m_sink;
-    TLineSplitter m_lines;
-    bool m_open = false;  // a polygon is being read
+    virtual ~TRecordReader() = default;
+    virtual void Feed(std::string_view text) = 0;
+    // The input has ended.
+    virtual void Finish() = 0;
 };
 
-// A WKT line longer than this is refused: a ring may hold PointCapacity
-// corners of up to 23 bytes, and a MULTIPOLYGON a few such.
-inline constexpr size_t MaxWktLineLength = size_t{16} << 20;
-
-// WKT: one geometry a line, POLYGON or MULTIPOLYGON with integer
-// coordinates in the 32-bit range, the keywords in any case; blank lines
-// are skipped, and so is a first line "WKT" (the header of a CSV export
-// that holds the geometry alone), and a geometry may stand in double
-// quotes, as a CSV field. Each ring has two or more corners once its
-// closing point, where it repeats the first, is dropped.
-class TWktReader {
+// The reader of a format of lines: TLineSplitter's lines, each to ReadLine.
+class TLineRecordReader : public TRecordReader {
 public:
-    TWktReader(int32_t input, TRecordSink& sink, int64_t firstLine = 1);
+    void Feed(std::string_view text) final {
+        m_lines.Feed(text, [this](const TLine& line) { ReadLine(line); });
+    }
+    void Finish() final {
+        m_lines.Finish([this](const TLine& line) { ReadLine(line); });
+        EndInput();
+    }
 
-    void Feed(std::string_view text);
-    void Finish();
+protected:
+    TLineRecordReader(size_t maxLength, bool comments, int64_t firstLine) : m_lines(maxLength, comments, firstLine) {}
+    virtual void ReadLine(const TLine& line) = 0;
+    // After the last line.
+    virtual void EndInput() {}
 
 private:
-    void ReadLine(std::string_view line, int64_t number, size_t indent, bool tooLong);
-
-    int32_t m_input;
-    TRecordSink& m_sink;
     TLineSplitter m_lines;
 };
 

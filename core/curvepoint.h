@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The two steps that every computation of the curve takes for each of its
 // points: a result point rounded and listed as the points file lists it
-// (the full refresh, the incremental one and lumask-smooth), and a curve
-// point drawn as the window draws it (both refreshes).
+// (the full refresh and the incremental one; lumask-smooth rounds with the
+// same RoundCoord and formats with the same pointtext.h), and a curve point
+// drawn as the window draws it (both refreshes).
 //
 // The checks, and when a caller may skip them: rounding raises "Range check
 // error" for a coordinate beyond the 32-bit range, and a point's circle

@@ -2,10 +2,10 @@
 #include "resultlist.h"
 
 #include <bit>
-#include <charconv>
 #include <cstring>
 
 #include "checked.h"
+#include "pointtext.h"
 
 namespace lumask {
 
@@ -24,33 +24,6 @@ void TResultList::Append(std::string_view line) {
 
 namespace {
 
-// The decimal digits of 0 .. 999, then their count in the fourth byte: one
-// load and one store write a coordinate of the drawing area.
-struct TSmallNumbers {
-    char entry[1000][4];
-    constexpr TSmallNumbers() : entry() {
-        for (int v = 0; v < 1000; ++v) {
-            int n = 0;
-            if (v >= 100) entry[v][n++] = static_cast<char>('0' + v / 100);
-            if (v >= 10) entry[v][n++] = static_cast<char>('0' + v / 10 % 10);
-            entry[v][n++] = static_cast<char>('0' + v % 10);
-            entry[v][3] = static_cast<char>(n);
-        }
-    }
-};
-constexpr TSmallNumbers SmallNumbers;
-
-// The plain decimal form of v, as "%d" gives it, at p (which has room for
-// 11 characters plus 1); returns its end.
-char* FormatInt(char* p, int32_t v) {
-    if (static_cast<uint32_t>(v) < 1000) {
-        const char* e = SmallNumbers.entry[v];
-        std::memcpy(p, e, 4);  // the count byte is overwritten or lies past the end
-        return p + e[3];
-    }
-    return std::to_chars(p, p + 11, v).ptr;
-}
-
 // Appends buf[0 .. n-1] with a copy of fixed length N, which the compiler
 // inlines; for a dozen bytes the library's memcpy costs more than the
 // formatting.
@@ -59,50 +32,12 @@ void AppendFixed(std::string& text, const char* buf) {
     text.append(buf, N);
 }
 
-// The longest line, "-2147483648, -2147483648\r\n".
-constexpr size_t LongestLine = 26;
-
-// Whether both coordinates have three digits, as the window's common line
-// has, and the machine stores a word's low byte first, as the word of
-// ThreeDigitHead is laid out.
-bool ThreeDigits(int32_t x, int32_t y) {
-    return std::endian::native == std::endian::little && static_cast<uint32_t>(x) - 100u < 900u &&
-           static_cast<uint32_t>(y) - 100u < 900u;
-}
-
-// "xxx, yyy" for two three-digit coordinates, in the eight bytes of a word.
-uint64_t ThreeDigitHead(int32_t x, int32_t y) {
-    uint32_t dx, dy;
-    std::memcpy(&dx, SmallNumbers.entry[x], 4);
-    std::memcpy(&dy, SmallNumbers.entry[y], 4);
-    return uint64_t(dx & 0xFFFFFF) | (uint64_t(',' | (' ' << 8)) << 24) | (uint64_t(dy & 0xFFFFFF) << 40);
-}
-
-// Writes the line "x, y" and its CR LF at p, which has room for
-// LongestLine + 6 characters, and returns its end. The common line of the
-// window, two three-digit coordinates, is assembled in a register and
-// stored in one piece: formed byte by byte, a later copy's load would wait
-// for the small stores to drain.
-char* FormatPointLine(char* p, int32_t x, int32_t y) {
-    if (ThreeDigits(x, y)) {
-        const uint64_t head = ThreeDigitHead(x, y);
-        std::memcpy(p, &head, 8);
-        std::memcpy(p + 8, "\r\n", 2);
-        return p + 10;
-    }
-    p = FormatInt(p, x);
-    std::memcpy(p, ", ", 2);
-    p = FormatInt(p + 2, y);
-    std::memcpy(p, "\r\n", 2);
-    return p + 2;
-}
-
 }  // namespace
 
 // The line is formed on the stack and appended with AppendFixed; once the
 // list's storage has grown to a refresh's size nothing is allocated.
 void TResultList::AppendPoint(int32_t x, int32_t y) {
-    alignas(16) char buf[LongestLine + 6];
+    alignas(16) char buf[LongestPointLine + 6];
     const size_t length = static_cast<size_t>(FormatPointLine(buf, x, y) - buf);
     ++m_count;
     m_indexed = false;
@@ -120,7 +55,7 @@ void TResultList::AppendPoint(int32_t x, int32_t y) {
 namespace {
 
 // Forms the lines of `points` at `out`, which has room for count *
-// LongestLine + 6 characters, each line's start (offset by `base`) in
+// LongestPointLine + 6 characters, each line's start (offset by `base`) in
 // starts; returns the end.
 char* FormatPointLines(const TPoint* points, int32_t count, char* out, uint32_t* starts, size_t base) {
     char* p = out;
@@ -134,7 +69,7 @@ char* FormatPointLines(const TPoint* points, int32_t count, char* out, uint32_t*
 }  // namespace
 
 void TResultList::AssignPoints(const TPoint* points, int32_t count) {
-    const size_t room = size_t(count) * LongestLine + 6;
+    const size_t room = size_t(count) * LongestPointLine + 6;
     if (m_lines.size() < room) m_lines.resize(room);
     m_starts.resize(size_t(count));
     const char* end = FormatPointLines(points, count, m_lines.data(), m_starts.data(), 0);
@@ -188,7 +123,7 @@ void TResultList::ReplacePoints(int32_t first, const TPoint* points, int32_t cou
     const size_t end = size_t(first) + size_t(count) < m_starts.size() ? m_starts[size_t(first) + size_t(count)]
                                                                          : m_text.size();
     if (ReplaceFixedWidth(m_text.data(), begin, end - begin, points, count, m_starts.data() + first)) return;
-    const size_t room = size_t(count) * LongestLine + 6;
+    const size_t room = size_t(count) * LongestPointLine + 6;
     if (m_lines.size() < room) m_lines.resize(room);
     const size_t length =
         size_t(FormatPointLines(points, count, m_lines.data(), m_starts.data() + first, begin) - m_lines.data());

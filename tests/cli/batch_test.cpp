@@ -15,7 +15,7 @@
 
 #include "command_fixture.h"
 #include "files.h"
-#include "records.h"
+#include "formats.h"
 #include "startup_curve.h"
 
 using namespace lumask;
@@ -28,7 +28,7 @@ const std::string Square = "0 0\n40 0\n40 40\n0 40\n";
 // A ring's smoothing as WKT writes it: the window's lines as "x y", comma
 // separated, closed by the first point again.
 std::string WktRing(const std::string& corners, int32_t passes) {
-    const std::vector<TPoint> points = ReadCorners(Smoothed(corners, passes), "smoothed");
+    const std::vector<TPoint> points = CornersOf(Smoothed(corners, passes));
     std::string ring;
     for (const TPoint& p : points) ring += std::to_string(p.X) + " " + std::to_string(p.Y) + ",";
     return "(" + ring + std::to_string(points[0].X) + " " + std::to_string(points[0].Y) + ")";
@@ -292,27 +292,41 @@ TEST_F(Command, WritesPolygonsBeforeTheInputEnds) {
 }
 
 // The first bad polygon ends the run at once, though the input stays open:
-// a slow producer does not hold the command up.
+// a slow producer does not hold the command up, nor, where the input is
+// read as it comes (one polygon an input), does a polygon whose bad line
+// came before its end.
 TEST_F(Command, ABadPolygonEndsTheRunWhileTheInputIsOpen) {
-    for (const char* format : {"text", "wkt"}) {
+    Write("triangle.txt", Triangle);
+    const struct {
+        std::vector<std::string> args;
+        std::string bad;
+    } rows[] = {
+        {{"--blocks"}, "1 2\n\n"},
+        {{"--format", "wkt"}, "POLYGON((1 2))\n"},
+        {{"-", "triangle.txt"}, "1 2\n3 x\n"},
+        {{}, "1 2\n3 x\n"},
+    };
+    for (const auto& r : rows) {
         for (const char* jobs : {"1", "4"}) {
+            const std::string call = ::testing::PrintToString(r.args) + " -j " + jobs;
+            std::vector<std::string> args = {"-j", jobs};
+            args.insert(args.end(), r.args.begin(), r.args.end());
             int in[2], out[2];
             ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
             ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-            const pid_t pid = Start({"--blocks", "--format", format, "-j", jobs}, "", {.stdoutFd = out[1], .stdinFd = in[0]});
+            const pid_t pid = Start(args, "", {.stdoutFd = out[1], .stdinFd = in[0]});
             close(in[0]);
             close(out[1]);
             ASSERT_GT(pid, 0);
-            const std::string bad = format == std::string("wkt") ? "POLYGON((1 2))\n" : "1 2\n\n";
-            ASSERT_EQ(write(in[1], bad.data(), bad.size()), ssize_t(bad.size()));
+            ASSERT_EQ(write(in[1], r.bad.data(), r.bad.size()), ssize_t(r.bad.size()));
             // The output ends, at the program's exit, while the input is still open.
             pollfd p{out[0], POLLIN, 0};
-            ASSERT_EQ(poll(&p, 1, 30000), 1) << format << " -j " << jobs << ": still running";
+            ASSERT_EQ(poll(&p, 1, 30000), 1) << call << ": still running";
             char buf[64];
-            EXPECT_EQ(read(out[0], buf, sizeof buf), 0) << format << " -j " << jobs;
+            EXPECT_EQ(read(out[0], buf, sizeof buf), 0) << call;
             int status = 0;
             ASSERT_EQ(waitpid(pid, &status, 0), pid);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << format << " -j " << jobs;
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << call;
             close(in[1]);
             close(out[0]);
         }

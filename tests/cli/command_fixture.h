@@ -18,8 +18,7 @@
 #include "files.h"
 #include "other_user.h"
 #include "polygon.h"
-#include "resultlist.h"
-#include "smooth.h"
+#include "records_support.h"
 
 namespace lumask {
 
@@ -45,9 +44,7 @@ struct TRunOptions {
 
 // The window's lines for these corners and passes, from the library.
 inline std::string Smoothed(const std::string& corners, int32_t passes) {
-    TResultList list;
-    SmoothCorners(ReadCorners(corners, "expected"), passes, list);
-    return list.Text();
+    return SmoothedText(CornersOf(corners), passes);
 }
 
 class Command : public ::testing::Test {

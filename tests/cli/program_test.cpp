@@ -22,9 +22,9 @@
 #include "files.h"
 #include "other_user.h"
 #include "polygon.h"
-#include "resultlist.h"
 #include "smooth.h"
 #include "startup_curve.h"
+#include "svg.h"
 #include "command_fixture.h"
 #include "temporaries.h"
 
@@ -121,11 +121,13 @@ TEST_F(Command, ReplacesTheNamedFilesWhole) {
     EXPECT_EQ(got.err, "");
     EXPECT_EQ(Read("out.txt"), StartupFile);
 
-    TResultList list;
     std::vector<TPoint> curve;
-    const std::vector<TPoint> corners = ReadCorners(FrameText, "frame");
-    SmoothCorners(corners, DefaultPasses, list, &curve);
-    EXPECT_EQ(Read("out.svg"), DrawSvg(corners, curve));
+    const std::vector<TPoint> corners = CornersOf(FrameText);
+    SmoothedText(corners, DefaultPasses, nullptr, &curve);
+    TSvgPicture picture;
+    picture.AddRing(corners, false);
+    picture.AddRing(curve, true);
+    EXPECT_EQ(Read("out.svg"), picture.Text());
     EXPECT_EQ(DirEntries(m_dir.path()), (std::vector<std::string>{"out.svg", "out.txt"})) << "a temporary file is left";
 }
 

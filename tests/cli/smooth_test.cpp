@@ -19,9 +19,11 @@
 #include "files.h"
 #include "polygon.h"
 #include "polygon_state.h"
+#include "records_support.h"
 #include "refresh.h"
 #include "resultlist.h"
 #include "startup_curve.h"
+#include "svg.h"
 
 using namespace lumask;
 
@@ -57,17 +59,14 @@ Points Regular(int corners, double radius) {
     return points;
 }
 
-// What the reader makes of `text`: the corners listed, or the message.
+// What the reader makes of `text` as one polygon: the corners listed, or
+// the message of its bad line.
 std::string Outcome(const std::string& text, size_t piece) {
-    TCornerReader reader("in");
-    try {
-        for (size_t at = 0; at < text.size(); at += piece)
-            reader.Feed(std::string_view(text).substr(at, piece));
-        reader.Finish();
-    } catch (const InputError& e) {
-        return std::string("error: ") + e.what();
-    }
-    return Listed(reader.Corners());
+    const std::vector<TRecord> records = ReadRecords(*TextFormat(false), text, piece);
+    if (records.size() != 1) return "records: " + std::to_string(records.size());
+    const TRecord& r = records[0];
+    if (r.Fault == TFault::Text) return "error: in:" + std::to_string(r.FaultLine) + ": " + r.Error;
+    return Listed(r.Geometry.Points);
 }
 
 struct ReadRow {
@@ -166,11 +165,15 @@ TEST(CornerReading, PiecesOfAnySizeReadAlike) {
 TEST(CornerReading, StopsAtAnOverLongLineBeforeItEnds) {
     // An input without line breaks (a device, a binary file) must end the
     // reading at the limit, not once the input ends.
-    TCornerReader reader("in");
+    TKeptRecords kept;
+    const auto reader = TextFormat(false)->Reader(0, kept, 1);
     // The byte after the longest line may still be its CR.
-    reader.Feed("1 2\n" + std::string(MaxLineLength + 1, '3'));
-    EXPECT_TRUE(Throws<InputError>([&] { reader.Feed("4"); },
-                                   "in:2: line longer than 4096 bytes: \"" + std::string(40, '3') + "\"..."));
+    reader->Feed("1 2\n" + std::string(MaxLineLength + 1, '3'));
+    ASSERT_EQ(kept.records.size(), 1u);
+    EXPECT_FALSE(kept.records[0].Bad());
+    reader->Feed("4");
+    EXPECT_EQ(kept.records[0].FaultLine, 2);
+    EXPECT_EQ(kept.records[0].Error, "line longer than 4096 bytes: \"" + std::string(40, '3') + "\"...");
 }
 
 TEST(CornerReading, WholeNumbersOnly) {
@@ -219,6 +222,14 @@ protected:
         return ReadWholeFile(m_dir.file());
     }
 
+    // The picture of one polygon, as the command draws it.
+    static std::string Picture(const Points& corners, const Points& curve) {
+        TSvgPicture picture;
+        picture.AddRing(corners, false);
+        picture.AddRing(curve, true);
+        return picture.Text();
+    }
+
     TTempDir m_dir;
 };
 
@@ -242,7 +253,7 @@ TEST_F(Smoothing, KnownResults) {
          "-74, 0\r\n-23, 0\r\n-23, 0\r\n-74, 0\r\n", 4},
         {"pass count 0: the corners themselves", FramePolygon, 0, 0, Listed(FramePolygon), 4},
         {"a negative pass count: the corners themselves", FramePolygon, -7, 0, Listed(FramePolygon), 4},
-        {"the start-up curve read back at 0 passes is the start-up file again", ReadCorners(StartupFile, "startup"),
+        {"the start-up curve read back at 0 passes is the start-up file again", CornersOf(StartupFile),
          0, 0, StartupFile, 32},
         {"ten passes", FramePolygon, 10, 10, "", 4096},
         {"a run that does not fit stops after the last pass that fits", FramePolygon, 15, 14, "", 65536},
@@ -250,11 +261,13 @@ TEST_F(Smoothing, KnownResults) {
         {"a full corner buffer fits no pass", Points(PointCapacity, {5, 5}), 1, 0, "", PointCapacity},
     };
     for (const auto& r : rows) {
-        TResultList list;
-        EXPECT_EQ(SmoothCorners(r.corners, r.passes, list), r.run) << r.guards;
-        EXPECT_EQ(list.Count(), r.count) << r.guards;
+        int32_t run = -1;
+        std::vector<TPoint> curve;
+        const std::string text = SmoothedText(r.corners, r.passes, &run, &curve);
+        EXPECT_EQ(run, r.run) << r.guards;
+        EXPECT_EQ(curve.size(), size_t(r.count)) << r.guards;
         if (!r.expected.empty()) {
-            EXPECT_EQ(list.Text(), r.expected) << r.guards;
+            EXPECT_EQ(text, r.expected) << r.guards;
         }
     }
 }
@@ -277,17 +290,15 @@ TEST_F(Smoothing, AgreesWithTheWindowsRefresh) {
     };
     for (const auto& r : rows) {
         const std::string window = WindowFile(r.corners, r.passes);
-        TResultList list;
-        SmoothCorners(r.corners, r.passes, list);
+        const std::string command = SmoothedText(r.corners, r.passes);
         EXPECT_FALSE(window.empty()) << r.name;
-        EXPECT_TRUE(list.Text() == window) << r.name << ": the command's " << list.Text().size()
-                                           << " bytes differ from the window's " << window.size();
+        EXPECT_TRUE(command == window) << r.name << ": the command's " << command.size()
+                                       << " bytes differ from the window's " << window.size();
     }
 }
 
 TEST_F(Smoothing, CoreErrorsComeThrough) {
-    TResultList list;
-    EXPECT_TRUE(Throws<IntOverflowError>([&] { SmoothCorners(Points{{INT32_MAX, 0}, {INT32_MAX, 0}}, 1, list); },
+    EXPECT_TRUE(Throws<IntOverflowError>([&] { SmoothedText(Points{{INT32_MAX, 0}, {INT32_MAX, 0}}, 1); },
                                          "Integer overflow"));
 }
 
@@ -296,10 +307,9 @@ TEST_F(Smoothing, CoreErrorsComeThrough) {
 // line, every line ended by CR LF.
 TEST_F(Smoothing, SvgBytesOfATriangle) {
     const Points corners = {{100, 150}, {250, 150}, {100, 300}};
-    TResultList list;
     std::vector<TPoint> curve;
-    SmoothCorners(corners, 2, list, &curve);
-    EXPECT_EQ(DrawSvg(corners, curve),
+    SmoothedText(corners, 2, nullptr, &curve);
+    EXPECT_EQ(Picture(corners, curve),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"170\" height=\"170\" viewBox=\"90 140 170 170\">\r\n"
               "<rect x=\"90\" y=\"140\" width=\"170\" height=\"170\" fill=\"#ffffff\"/>\r\n"
@@ -315,13 +325,12 @@ TEST_F(Smoothing, SvgBytesOfATriangle) {
 
 TEST_F(Smoothing, SvgIsXmlWithTheCornersAndEveryCurvePoint) {
     const Points corners = {{-40, 30}, {250, -20}, {120, 310}, {120, 310}};
-    TResultList list;
     std::vector<TPoint> curve;
-    SmoothCorners(corners, 4, list, &curve);
-    const std::string svg = DrawSvg(corners, curve);
+    const std::string text = SmoothedText(corners, 4, nullptr, &curve);
+    const std::string svg = Picture(corners, curve);
 
     // The curve as the text output gives it.
-    const Points listed = ReadCorners(list.Text(), "output");
+    const Points listed = CornersOf(text);
     ASSERT_EQ(listed.size(), 64u);
     EXPECT_TRUE(curve == listed);
 

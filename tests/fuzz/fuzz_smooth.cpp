@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "records_support.h"
 #include "resultlist.h"
-#include "smooth.h"
 
 using namespace lumask;
 
@@ -26,21 +26,19 @@ namespace {
     std::abort();
 }
 
-// The corners read, or the message of the first error (empty corners then).
+// The corners read, or the message of the first bad line (empty corners
+// then), as a run of one polygon tells it.
 struct TOutcome {
     std::vector<TPoint> corners;
     std::string message;
 };
 
 TOutcome Read(std::string_view text, size_t piece) {
-    TCornerReader reader("in");
-    try {
-        for (size_t at = 0; at < text.size(); at += piece) reader.Feed(text.substr(at, piece));
-        reader.Finish();
-    } catch (const InputError& e) {
-        return {{}, e.what()};
-    }
-    return {reader.Corners(), ""};
+    const std::vector<TRecord> records = ReadRecords(*TextFormat(false), text, piece);
+    if (records.size() != 1) Fail("not one polygon", std::to_string(records.size()));
+    const TRecord& r = records[0];
+    if (r.Fault == TFault::Text) return {{}, "in:" + std::to_string(r.FaultLine) + ": " + r.Error};
+    return {r.Geometry.Points, ""};
 }
 
 }  // namespace
@@ -68,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     TResultList list;
     for (const TPoint& p : whole.corners) list.AppendPoint(p.X, p.Y);
-    if (ReadCorners(list.Text(), "listed") != whole.corners) Fail("listed corners read back otherwise", list.Text());
+    if (Read(list.Text(), list.Text().size() + 1).corners != whole.corners)
+        Fail("listed corners read back otherwise", list.Text());
     return 0;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "batch.h"
+#include "pipeline.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,23 +10,20 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
-#include <variant>
 
+#include "bytes.h"
 #include "checked.h"
 #include "command.h"
-#include "curvepoint.h"
 #include "polygon.h"
 #include "records.h"
-#include "resultlist.h"
-#include "smooth.h"
-#include "subdivide.h"
+#include "safesave.h"
+#include "svg.h"
 
 namespace lumask {
 
@@ -45,47 +42,11 @@ constexpr size_t BatchRecords = 512;
 constexpr int64_t BatchPoints = 8192;
 // Reads of this size: a file is read in few calls, a pipe as it comes.
 constexpr size_t ReadSize = size_t{1} << 18;
-// The most of an input's own format kept while no record ends in it.
-constexpr size_t PendingLimit = size_t{4} << 20;
 
 // The input bytes of a piece that workers read: at some ten bytes a
 // corner, about twice BatchPoints output points, so that a piece's output
 // stays near a batch of records'.
 size_t PieceBytes(int32_t passes) { return std::max<size_t>(64, size_t{1} << 17 >> std::clamp(passes, 0, 17)); }
-
-// Bytes that grow without being zero-filled first.
-class TBytes {
-public:
-    // Room for `more` bytes at the end; returns where they go.
-    char* Reserve(size_t more) {
-        if (m_size + more > m_capacity) {
-            const size_t capacity = std::max(m_size + more, 2 * m_capacity);
-            auto data = std::make_unique_for_overwrite<char[]>(capacity);
-            if (m_size) std::memcpy(data.get(), m_data.get(), m_size);
-            m_data = std::move(data);
-            m_capacity = capacity;
-        }
-        return m_data.get() + m_size;
-    }
-    void SetEnd(const char* end) { m_size = size_t(end - m_data.get()); }
-    void Append(std::string_view s) {
-        std::memcpy(Reserve(s.size()), s.data(), s.size());
-        m_size += s.size();
-    }
-    void Truncate(size_t size) { m_size = size; }
-    // Drops the first n bytes, moving the rest to the front.
-    void Consume(size_t n) {
-        if (n < m_size) std::memmove(m_data.get(), m_data.get() + n, m_size - n);
-        m_size -= std::min(n, m_size);
-    }
-    size_t Size() const { return m_size; }
-    std::string_view View(size_t from = 0) const { return {m_data.get() + from, m_size - from}; }
-
-private:
-    std::unique_ptr<char[]> m_data;
-    size_t m_size = 0;
-    size_t m_capacity = 0;
-};
 
 // A message of a batch, told when the batch is written: the polygon's
 // number in the run is known only then, from the batches before it.
@@ -118,9 +79,8 @@ struct TBatch {
 
 // A batch's results, for the writer.
 struct TBatchDone {
-    // The points; in the own format starting with the blank line that
-    // separates them from what comes before, which the first block of a
-    // run leaves out.
+    // The output; starting with the format's separator, which the run's
+    // first record goes without.
     TBytes text;
     std::vector<TMessage> messages;
     TSvgPicture picture;
@@ -133,19 +93,17 @@ struct TBatchDone {
 
 // What each worker keeps between polygons.
 struct TWorkBuffers {
-    std::vector<TPointF> work, next;
-    std::vector<TPoint> curve;
-    TResultList list;  // a ring's lines in the own format
-    TRecord record;    // the one read from a batch's text
+    explicit TWorkBuffers(int32_t passes) : smoother(passes) {}
+    TGridSmoother smoother;
+    TGeometry smoothed;
+    TRecord record;  // the one read from a batch's text
 };
 
-constexpr std::string_view BlockSeparator = "\r\n";
-
-char* FormatInt(char* p, int32_t v) { return std::to_chars(p, p + 11, v).ptr; }
-
+// A batch's records smoothed and written, on any thread.
 class TSmoother {
 public:
-    TSmoother(const TBatchOptions& options, std::span<const std::string> names) : m_o(options), m_names(names) {}
+    TSmoother(const TPipelineOptions& options, const TRecordFormat& format, std::span<const std::string> names)
+        : m_o(options), m_format(format), m_names(names) {}
 
     void Process(TBatch& batch, TBatchDone& done, TWorkBuffers& buffers) const {
         done.text.Truncate(0);
@@ -154,18 +112,12 @@ public:
         done.records = done.polygons = done.skipped = 0;
         done.stop = false;
         done.code = 0;
-        if (m_o.format == TFormat::Text) done.text.Append(BlockSeparator);
+        done.text.Append(m_format.Separator());
         if (batch.text.Size() > 0) {
             TTextSink sink(*this, done, buffers);
-            if (m_o.format == TFormat::Wkt) {
-                TWktReader reader(batch.input, sink, batch.firstLine);
-                reader.Feed(batch.text.View());
-                reader.Finish();
-            } else {
-                TBlockReader reader(batch.input, true, sink, batch.firstLine);
-                reader.Feed(batch.text.View());
-                reader.Finish();
-            }
+            const std::unique_ptr<TRecordReader> reader = m_format.Reader(batch.input, sink, batch.firstLine);
+            reader->Feed(batch.text.View());
+            reader->Finish();
         }
         for (size_t i = 0; i < batch.count && !done.stop; ++i) Handle(batch.records[i], done, buffers);
         if (!batch.fatal.empty() && !done.stop) {
@@ -203,16 +155,27 @@ private:
     // bad ones are skipped.
     void Handle(TRecord& r, TBatchDone& done, TWorkBuffers& buffers) const {
         r.Number = ++done.records;
-        if (!r.Bad) Smooth(r, done, buffers);
-        if (!r.Bad) return;
-        done.messages.push_back({Where(r, r.ErrorLine, r.ErrorColumn), r.Number,
-                                 (m_o.skipBad ? " skipped: " : ": ") + r.Error});
+        if (!r.Bad()) Smooth(r, done, buffers);
+        if (!r.Bad()) return;
+        done.messages.push_back(Told(r));
         if (!m_o.skipBad) {
             done.stop = true;
-            done.code = ExitBadUsage;
+            done.code = m_o.single && r.Fault != TFault::Text ? ExitFailed : ExitBadUsage;
             return;
         }
         ++done.skipped;
+    }
+
+    // A bad record's message: in a run of polygons its input, line (and
+    // column) and number in the run; a single polygon's as the command has
+    // always told it.
+    TMessage Told(const TRecord& r) const {
+        if (m_o.single && r.Fault == TFault::Corners)
+            return {m_names[size_t(r.Input)], 0, ": " + r.Error + "; nothing written"};
+        if (m_o.single && r.Fault == TFault::Arithmetic) return {{}, 0, r.Error};
+        const std::string where = Where(r, r.FaultLine, r.FaultColumn);
+        if (m_o.single) return {where, 0, ": " + r.Error};
+        return {where, r.Number, (m_o.skipBad ? " skipped: " : ": ") + r.Error};
     }
 
     std::string Where(const TRecord& r, int64_t line, int64_t column) const {
@@ -222,103 +185,32 @@ private:
         return w;
     }
 
-    void Smooth(TRecord& r, TBatchDone& done, TWorkBuffers& buffers) const {
-        const size_t mark = done.text.Size();
-        buffers.curve.clear();
-        int32_t fewest = m_o.passes;
+    void Smooth(TRecord& r, TBatchDone& done, TWorkBuffers& b) const {
+        int32_t fewest = 0;
         try {
-            if (m_o.format == TFormat::Text) {
-                if (done.polygons > 0) done.text.Append(BlockSeparator);
-                fewest = Ring(r.Corners.data(), r.RingEnds[0], done.text, buffers);
-            } else {
-                WriteWkt(r, done.text, buffers, fewest);
-            }
+            fewest = b.smoother.Smooth(r.Geometry, b.smoothed);
         } catch (const CoreError& e) {
-            done.text.Truncate(mark);
-            r.Fail(r.Line, 0, e.what());
+            r.Fail(TFault::Arithmetic, r.Line, 0, e.what());
             return;
         }
-        if (m_o.passes >= 1 && fewest < m_o.passes)
-            done.messages.push_back({Where(r, r.Line, 0), r.Number,
-                                     ": ran " + std::to_string(fewest) + " of " + std::to_string(m_o.passes) +
-                                         " passes: more would exceed " + std::to_string(PointCapacity) + " points"});
-        if (m_o.picture) {
-            size_t at = 0, from = 0;
-            for (const int32_t end : r.RingEnds) {
-                const size_t n = size_t(end) - from;
-                const size_t points = n << PassesThatFit(int32_t(n), m_o.passes);
-                done.picture.AddRing({r.Corners.data() + from, n}, false);
-                done.picture.AddRing({buffers.curve.data() + at, points}, true);
-                at += points;
-                from = size_t(end);
-            }
+        if (done.polygons > 0) done.text.Append(m_format.Separator());
+        m_format.Write(r, b.smoothed, done.text);
+        if (m_o.passes >= 1 && fewest < m_o.passes) {
+            std::string what = "ran " + std::to_string(fewest) + " of " + std::to_string(m_o.passes) +
+                               " passes: more would exceed " + std::to_string(PointCapacity) + " points";
+            done.messages.push_back(m_o.single ? TMessage{{}, 0, std::move(what)}
+                                               : TMessage{Where(r, r.Line, 0), r.Number, ": " + std::move(what)});
         }
+        if (m_o.picture)
+            for (size_t ring = 0; ring < r.Geometry.Paths(); ++ring) {
+                done.picture.AddRing(r.Geometry.Path(ring), false);
+                done.picture.AddRing(b.smoothed.Path(ring), true);
+            }
         ++done.polygons;
     }
 
-    void WriteWkt(const TRecord& r, TBytes& text, TWorkBuffers& buffers, int32_t& fewest) const {
-        const bool multi = r.Kind == TGeometry::MultiPolygon;
-        text.Append(multi ? "MULTIPOLYGON(" : "POLYGON");
-        const size_t parts = multi ? r.PartEnds.size() : 1;
-        size_t ring = 0;
-        int32_t from = 0;
-        for (size_t q = 0; q < parts; ++q) {
-            if (q > 0) text.Append(",");
-            text.Append("(");
-            const size_t rings = multi ? size_t(r.PartEnds[q]) : r.RingEnds.size();
-            for (bool first = true; ring < rings; ++ring, first = false) {
-                if (!first) text.Append(",");
-                text.Append("(");
-                const int32_t end = r.RingEnds[ring];
-                fewest = std::min(fewest, Ring(r.Corners.data() + from, end - from, text, buffers));
-                from = end;
-                text.Append(")");
-            }
-            text.Append(")");
-        }
-        text.Append(multi ? ")\n" : "\n");
-    }
-
-    // Smooths one ring, as the window smooths its polygon, and writes its
-    // points; returns the passes run.
-    int32_t Ring(const TPoint* corners, int32_t n, TBytes& text, TWorkBuffers& b) const {
-        const size_t points = size_t(n) << PassesThatFit(n, m_o.passes);
-        if (b.work.size() < points) {
-            b.work.resize(points);
-            b.next.resize(points);
-        }
-        const int32_t run = SubdivideInto(corners, n, m_o.passes, b.work.data(), b.next.data());
-        const TPointF* from = b.next.data();
-        const size_t curveAt = b.curve.size();
-        if (m_o.picture) b.curve.resize(curveAt + points);
-        if (m_o.format == TFormat::Text) {
-            b.list.Clear();
-            for (size_t i = 0; i < points; ++i) {
-                const TPoint q = ListPoint(b.list, from[i]);
-                if (m_o.picture) b.curve[curveAt + i] = q;
-            }
-            text.Append(b.list.Text());
-        } else {
-            // "x y," a point, the first again at the end.
-            char* const start = text.Reserve((points + 1) * 24);
-            char* p = start;
-            for (size_t i = 0; i < points; ++i) {
-                const TPoint q{RoundCoord(from[i].X), RoundCoord(from[i].Y)};
-                p = FormatInt(p, q.X);
-                *p++ = ' ';
-                p = FormatInt(p, q.Y);
-                *p++ = ',';
-                if (m_o.picture) b.curve[curveAt + i] = q;
-            }
-            // The closing point is the first one's text again.
-            const size_t first = size_t(std::find(start, p, ',') - start);
-            std::memmove(p, start, first);
-            text.SetEnd(p + first);
-        }
-        return run;
-    }
-
-    const TBatchOptions& m_o;
+    const TPipelineOptions& m_o;
+    const TRecordFormat& m_format;
     std::span<const std::string> m_names;
 };
 
@@ -328,9 +220,14 @@ private:
 // batches in flight are bounded, so the reader waits for slow writes.
 class TPipeline final : public TRecordSink {
 public:
-    TPipeline(const TBatchOptions& options, std::span<const std::string> names, TBatchOutput& out,
+    TPipeline(const TPipelineOptions& options, std::span<const std::string> names, TPipelineOutput& out,
               TSvgPicture* picture)
-        : m_o(options), m_smoother(options, names), m_out(out), m_picture(picture) {
+        : m_o(options),
+          m_format(MakeFormat(options.format, options.blocks)),
+          m_smoother(options, *m_format, names),
+          m_out(out),
+          m_picture(picture),
+          m_buffers(options.passes) {
         if (m_o.jobs > 1) {
             m_stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
             // One batch a worker, and two more waiting their turn.
@@ -361,13 +258,21 @@ public:
         // Past the end of the run's input: what follows in the piece is not read.
         if (m_readEnded) return;
         const TRecord& r = m_current.records[m_current.count++];
-        int64_t from = 0;
-        for (const int32_t end : r.RingEnds) {
-            m_current.points += int64_t(end - from) << PassesThatFit(end - int32_t(from), m_o.passes);
-            from = end;
+        for (size_t p = 0; p < r.Geometry.Paths(); ++p) {
+            const int32_t n = int32_t(r.Geometry.Path(p).size());
+            m_current.points += int64_t{n} << PassesThatFit(n, m_o.passes);
         }
-        if (r.Bad && !m_o.skipBad) m_readEnds = true;
+        if (r.Bad() && !m_o.skipBad) m_readEnds = true;
         if (m_readEnds || m_current.count >= BatchRecords || m_current.points >= BatchPoints) Flush();
+    }
+
+    // What a read completed goes on at once: a slow producer's polygons
+    // come out as they come in. A bad record that ends the run ends it
+    // here, though its end is not read yet: the rest of it cannot change
+    // what is told, and the input may be a pipe left open or endless.
+    void Fed() {
+        if (m_open && !m_o.skipBad && Current().Bad()) End();
+        Flush();
     }
 
     // Hands the complete records on; an open one stays to be completed.
@@ -413,6 +318,8 @@ public:
         Flush();
     }
 
+    const TRecordFormat& Format() const { return *m_format; }
+
     // Whether reading should end: a bad polygon or a failure ends the run.
     bool ReadEnds() const { return m_readEnds || m_stopped.load(std::memory_order_relaxed); }
 
@@ -420,7 +327,7 @@ public:
     // -1 where nothing but the reader's own thread can stop the run.
     int StopFd() const { return m_stopFd; }
 
-    TBatchResult Finish() {
+    TPipelineResult Finish() {
         Flush();
         Close();
         return m_result;
@@ -449,7 +356,7 @@ private:
     }
 
     void Work() {
-        TWorkBuffers buffers;
+        TWorkBuffers buffers(m_o.passes);
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_forWorkers.wait(lock, [&] { return m_taken < m_filled || m_closed; });
@@ -492,9 +399,9 @@ private:
 
     void Deliver(TBatchDone& d) {
         if (m_stopped.load(std::memory_order_relaxed)) return;
-        // The own format's separator leads each batch's text; the run's
-        // first block goes without it.
-        const size_t from = m_o.format == TFormat::Text && m_result.polygons == 0 ? BlockSeparator.size() : 0;
+        // The format's separator leads each batch's text; the run's first
+        // record goes without it.
+        const size_t from = m_result.polygons == 0 ? m_format->Separator().size() : 0;
         if (d.polygons > 0 && !m_out.Write(d.text.View(from))) {
             m_result.code = ExitFailed;
             Stop();
@@ -513,11 +420,12 @@ private:
         }
     }
 
-    const TBatchOptions& m_o;
+    const TPipelineOptions& m_o;
+    const std::unique_ptr<TRecordFormat> m_format;
     TSmoother m_smoother;
-    TBatchOutput& m_out;
+    TPipelineOutput& m_out;
     TSvgPicture* m_picture;
-    TBatchResult m_result;
+    TPipelineResult m_result;
     int64_t m_records = 0;  // the writer's: polygons read in the batches written
 
     // The reader's.
@@ -547,20 +455,64 @@ private:
 
 namespace {
 
-// The reader of one input: it reads the records on its own thread
-// (ReadRecords), or, where the format lets it see where records end without
-// reading them (a WKT line, a block's blank line), it hands on pieces of
-// whole records for the workers to read (ReadPieces).
+// The reader of one input, in one loop: where the format lets it see where
+// records end without reading them (a WKT line, a block's blank line), it
+// hands on pieces of whole records for the workers to read; otherwise, or
+// once a record outgrows the format's LongestPending (a polygon of too many
+// lines, a line too long), it reads the records itself, on its own thread,
+// in bounded memory.
 class TInputReader {
 public:
-    TInputReader(const TBatchOptions& options, TPipeline& pipeline, int fd, int32_t input, const std::string& name)
-        : m_o(options), m_pipeline(pipeline), m_fd(fd), m_input(input), m_name(name) {}
+    TInputReader(const TPipelineOptions& options, const TRecordFormat& format, TPipeline& pipeline, int fd,
+                 int32_t input, const std::string& name)
+        : m_o(options), m_format(format), m_pipeline(pipeline), m_fd(fd), m_input(input), m_name(name) {}
 
     void Read() {
-        if (m_o.format == TFormat::Wkt || m_o.blocks)
-            ReadPieces();
-        else
-            ReadRecords(1, {});
+        const size_t piece = PieceBytes(m_o.passes);
+        // Not zero-filled: a small input touches only the pages it fills.
+        TBytes pending;   // read and not yet handed on: from the start of a record
+        int64_t line = 1;  // pending's first line
+        std::unique_ptr<TRecordReader> reader;  // reading here
+        if (m_format.Cut() == TCut::None) reader = m_format.Reader(m_input, m_pipeline, line);
+        while (!m_pipeline.ReadEnds()) {
+            const size_t old = pending.Size();
+            char* const at = pending.Reserve(ReadSize);
+            const ssize_t n = ReadSome(at, ReadSize);
+            if (n < 0) return;
+            if (n == 0) {
+                if (reader) {
+                    reader->Finish();
+                    m_pipeline.Fed();
+                } else if (old > 0) {
+                    // The last record may end without its line break.
+                    m_pipeline.HandText(pending.View(), m_input, line);
+                }
+                return;
+            }
+            pending.SetEnd(at + n);
+            const std::string_view text = pending.View();
+            if (!reader) {
+                const size_t cut = LastCut(text, old);
+                if (cut == 0) {
+                    if (text.size() > m_format.LongestPending()) reader = m_format.Reader(m_input, m_pipeline, line);
+                } else {
+                    for (size_t from = 0; from < cut;) {
+                        const size_t end = NextCut(text, from + piece, cut);
+                        const std::string_view part = text.substr(from, end - from);
+                        m_pipeline.HandText(part, m_input, line);
+                        line += std::count(part.begin(), part.end(), '\n');
+                        from = end;
+                    }
+                    pending.Consume(cut);
+                    continue;
+                }
+            }
+            if (reader) {
+                reader->Feed(text);
+                m_pipeline.Fed();
+                pending.Truncate(0);
+            }
+        }
     }
 
 private:
@@ -586,82 +538,9 @@ private:
         }
     }
 
-    // The input from line `firstLine` on, `start` its first bytes, read
-    // here and handed on as records.
-    void ReadRecords(int64_t firstLine, std::string_view start) {
-        std::variant<TBlockReader, TWktReader> reader =
-            m_o.format == TFormat::Wkt
-                ? std::variant<TBlockReader, TWktReader>(std::in_place_type<TWktReader>, m_input, m_pipeline, firstLine)
-                : std::variant<TBlockReader, TWktReader>(std::in_place_type<TBlockReader>, m_input, m_o.blocks,
-                                                         m_pipeline, firstLine);
-        const auto feed = [&](std::string_view text) {
-            std::visit([&](auto& r) { r.Feed(text); }, reader);
-            // What a read completed goes on at once: a slow producer's
-            // polygons come out as they come in.
-            m_pipeline.Flush();
-        };
-        if (!start.empty()) feed(start);
-        // Not zero-filled: a small input touches only the pages it fills.
-        const auto buffer = std::make_unique_for_overwrite<char[]>(ReadSize);
-        while (!m_pipeline.ReadEnds()) {
-            const ssize_t n = ReadSome(buffer.get(), ReadSize);
-            if (n < 0) return;
-            if (n == 0) {
-                std::visit([](auto& r) { r.Finish(); }, reader);
-                return;
-            }
-            feed(std::string_view(buffer.get(), size_t(n)));
-        }
-    }
-
-    // Pieces of whole records, each of about PieceBytes, all that a read
-    // completes handed on at once. A record that no read completes within
-    // PendingLimit bytes (a polygon of too many lines, a line too long)
-    // leaves the rest of the input to ReadRecords, which reads such in
-    // bounded memory.
-    void ReadPieces() {
-        const size_t piece = PieceBytes(m_o.passes);
-        const size_t limit = m_o.format == TFormat::Wkt ? MaxWktLineLength + 2 : PendingLimit;
-        TBytes pending;  // from the start of a record on
-        int64_t line = 1;
-        while (!m_pipeline.ReadEnds()) {
-            const size_t old = pending.Size();
-            char* const at = pending.Reserve(ReadSize);
-            const ssize_t n = ReadSome(at, ReadSize);
-            if (n < 0) return;
-            if (n == 0) {
-                // The last record may end without its line break.
-                if (old > 0) m_pipeline.HandText(pending.View(), m_input, line);
-                return;
-            }
-            pending.SetEnd(at + n);
-            const std::string_view text = pending.View();
-            const size_t cut = LastCut(text, old);
-            if (cut == 0) {
-                if (text.size() > limit) return ReadRecords(line, text);
-                continue;
-            }
-            for (size_t from = 0; from < cut;) {
-                const size_t end = NextCut(text, from + piece, cut);
-                const std::string_view part = text.substr(from, end - from);
-                m_pipeline.HandText(part, m_input, line);
-                line += std::count(part.begin(), part.end(), '\n');
-                from = end;
-            }
-            pending.Consume(cut);
-        }
-    }
-
-    // A blank line ends a block: blanks, then at most the CR of a CR LF.
-    static bool IsBlankLine(std::string_view line) {
-        size_t i = 0;
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        return i == line.size() || (i + 1 == line.size() && line[i] == '\r');
-    }
-
     // Whether the line that ends with the LF at `lf` ends a record.
     bool EndsRecord(std::string_view text, size_t lf) const {
-        if (m_o.format == TFormat::Wkt) return true;
+        if (m_format.Cut() == TCut::EveryLine) return true;
         const size_t start = lf == 0 ? 0 : text.rfind('\n', lf - 1) + 1;  // npos + 1: 0
         return IsBlankLine(text.substr(start, lf - start));
     }
@@ -687,7 +566,8 @@ private:
         return cut;
     }
 
-    const TBatchOptions& m_o;
+    const TPipelineOptions& m_o;
+    const TRecordFormat& m_format;
     TPipeline& m_pipeline;
     int m_fd;
     int32_t m_input;
@@ -696,8 +576,8 @@ private:
 
 }  // namespace
 
-TBatchResult RunBatch(const TBatchOptions& options, std::span<const std::string> paths,
-                      std::span<const std::string> names, TBatchOutput& out, TSvgPicture* picture) {
+TPipelineResult RunPipeline(const TPipelineOptions& options, std::span<const std::string> paths,
+                            std::span<const std::string> names, TPipelineOutput& out, TSvgPicture* picture) {
     TPipeline pipeline(options, names, out, picture);
     for (size_t k = 0; k < paths.size() && !pipeline.ReadEnds(); ++k) {
         const bool fromStdin = paths[k] == "-";
@@ -706,10 +586,10 @@ TBatchResult RunBatch(const TBatchOptions& options, std::span<const std::string>
             pipeline.Fail(names[k] + ": cannot open: " + SystemErrorText(errno));
             break;
         }
-        TInputReader(options, pipeline, fd, int32_t(k), names[k]).Read();
+        TInputReader(options, pipeline.Format(), pipeline, fd, int32_t(k), names[k]).Read();
         if (!fromStdin) ::close(fd);
     }
-    TBatchResult result = pipeline.Finish();
+    TPipelineResult result = pipeline.Finish();
     result.complete = result.code == 0;
     if (result.complete && result.skipped > 0) result.code = ExitFailed;
     return result;
