@@ -61,10 +61,16 @@ constexpr char Usage[] =
     "line, fewer than two corners, a smoothing that fails) ends the run, named\n"
     "by its input, line and number, with exit status 2.\n"
     "\n"
+    "Limits: a corner line holds 4096 bytes at most, a WKT line 16 MiB\n"
+    "(16777216 bytes), a ring 65536 corners, and a polygon or geometry 4194304\n"
+    "points once smoothed (its rings' points after the passes, known before it\n"
+    "is smoothed); one beyond them is a bad polygon.\n"
+    "\n"
     "-o and --svg may not name the same file, nor --svg the standard output.\n"
     "\n"
-    "Exit status: 0 done; 1 a polygon skipped (--skip-bad), a write failed, or\n"
-    "one polygon without --blocks had fewer than two corners or overflowed;\n"
+    "Exit status: 0 done; 1 a polygon skipped (--skip-bad), a write failed,\n"
+    "memory ran out, or one polygon without --blocks had fewer than two\n"
+    "corners or overflowed;\n"
     "2 bad arguments, input or polygon; 128 + N ended by signal N. On failure\n"
     "no named file is changed, but for a FIFO, a device or another file that\n"
     "is written in place.\n";
@@ -205,6 +211,14 @@ void CheckDistinctOutputs(const TOptions& o) {
                                          " name the same file"};
 }
 
+// A failed save as the command tells it: a failed write names its file and
+// the system's reason, as standard output's does.
+std::string FileErrorText(const FileError& e) {
+    if (const auto* write = dynamic_cast<const StreamWriteError*>(&e))
+        return write->Path() + ": " + SystemErrorText(write->Error());
+    return e.what();
+}
+
 // Standard output, written as the polygons come.
 class TStdout final : public TPipelineOutput {
 public:
@@ -228,7 +242,7 @@ public:
             m_save.Append(bytes);
             return true;
         } catch (const FileError& e) {
-            Say(e.what());
+            Say(FileErrorText(e));
             return false;
         }
     }
@@ -315,6 +329,9 @@ int SmoothCommand(int argc, char** argv) {
     } catch (const TFailure& f) {
         Say(f.message);
         return f.code;
+    } catch (const FileError& e) {
+        Say(FileErrorText(e));
+        return ExitFailed;
     } catch (const CoreError& e) {
         Say(e.what());
         return ExitFailed;

@@ -105,6 +105,10 @@ public:
     // A block may hold many comment lines: some megabytes are kept before
     // it is read as it comes.
     size_t LongestPending() const override { return size_t{4} << 20; }
+    // A block of more lines than a polygon may have corners is most likely
+    // one to refuse: read now, its refusal ends the run at once, however
+    // long its producer goes on.
+    int64_t LongestPendingLines() const override { return PointCapacity; }
 
     void Write(const TRecord&, const TGeometry& smoothed, TBytes& out) const override {
         char* const start = out.Reserve(smoothed.Points.size() * LongestPointLine + 6);

@@ -31,6 +31,9 @@ public:
     // The most of one record kept unread while looking for its end; a
     // record longer than this is read as it comes, on the reader's thread.
     virtual size_t LongestPending() const = 0;
+    // The most lines of one record kept unread so: a record of more lines
+    // is read as it comes too.
+    virtual int64_t LongestPendingLines() const { return INT64_MAX; }
 
     // Writes good record `r` whose geometry, smoothed, is `smoothed` (of
     // the same kind and parts).

@@ -186,6 +186,13 @@ private:
     }
 
     void Smooth(TRecord& r, TBatchDone& done, TWorkBuffers& b) const {
+        // Known from its rings' sizes before any memory is taken for it.
+        if (const int64_t points = b.smoother.Points(r.Geometry); points > MaxRecordPoints) {
+            r.Fail(TFault::Text, r.Line, 0,
+                   "more than " + std::to_string(MaxRecordPoints) + " points once smoothed (" +
+                       std::to_string(points) + " at " + std::to_string(m_o.passes) + " passes)");
+            return;
+        }
         int32_t fewest = 0;
         try {
             fewest = b.smoother.Smooth(r.Geometry, b.smoothed);
@@ -258,10 +265,7 @@ public:
         // Past the end of the run's input: what follows in the piece is not read.
         if (m_readEnded) return;
         const TRecord& r = m_current.records[m_current.count++];
-        for (size_t p = 0; p < r.Geometry.Paths(); ++p) {
-            const int32_t n = int32_t(r.Geometry.Path(p).size());
-            m_current.points += int64_t{n} << PassesThatFit(n, m_o.passes);
-        }
+        m_current.points += m_buffers.smoother.Points(r.Geometry);
         if (r.Bad() && !m_o.skipBad) m_readEnds = true;
         if (m_readEnds || m_current.count >= BatchRecords || m_current.points >= BatchPoints) Flush();
     }
@@ -472,6 +476,7 @@ public:
         // Not zero-filled: a small input touches only the pages it fills.
         TBytes pending;   // read and not yet handed on: from the start of a record
         int64_t line = 1;  // pending's first line
+        int64_t lines = 0;  // the line breaks in pending
         std::unique_ptr<TRecordReader> reader;  // reading here
         if (m_format.Cut() == TCut::None) reader = m_format.Reader(m_input, m_pipeline, line);
         while (!m_pipeline.ReadEnds()) {
@@ -494,7 +499,9 @@ public:
             if (!reader) {
                 const size_t cut = LastCut(text, old);
                 if (cut == 0) {
-                    if (text.size() > m_format.LongestPending()) reader = m_format.Reader(m_input, m_pipeline, line);
+                    lines += std::count(text.begin() + std::ptrdiff_t(old), text.end(), '\n');
+                    if (text.size() > m_format.LongestPending() || lines > m_format.LongestPendingLines())
+                        reader = m_format.Reader(m_input, m_pipeline, line);
                 } else {
                     for (size_t from = 0; from < cut;) {
                         const size_t end = NextCut(text, from + piece, cut);
@@ -504,6 +511,7 @@ public:
                         from = end;
                     }
                     pending.Consume(cut);
+                    lines = std::count(pending.View().begin(), pending.View().end(), '\n');
                     continue;
                 }
             }

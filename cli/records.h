@@ -46,7 +46,8 @@ struct TGeometry {
 };
 
 // What makes a record bad: its text (a line that cannot be read, another
-// geometry type), too few corners to smooth, or the smoothing's arithmetic
+// geometry type, more than MaxRecordPoints once smoothed), too few corners
+// to smooth, or the smoothing's arithmetic
 // (the core's "Integer overflow" and "Range check error"). A run of one
 // polygon tells and ends on the last two as the command always has.
 enum class TFault : uint8_t { None, Text, Corners, Arithmetic };

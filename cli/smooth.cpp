@@ -8,6 +8,12 @@
 
 namespace lumask {
 
+int64_t TGridSmoother::Points(const TGeometry& g) const {
+    int64_t points = 0;
+    for (size_t ring = 0; ring < g.Paths(); ++ring) points += int64_t(RingPoints(int32_t(g.Path(ring).size())));
+    return points;
+}
+
 int32_t TGridSmoother::Smooth(const TGeometry& g, TGeometry& smoothed) {
     smoothed.Clear();
     smoothed.Kind = g.Kind;

@@ -17,6 +17,11 @@ namespace lumask {
 // The window's pass count at start-up.
 inline constexpr int32_t DefaultPasses = 3;
 
+// The most points one record may become, all its rings smoothed: 64 rings
+// at PointCapacity, some 150 MB of smoothed points and their text at most.
+// A larger one is refused before it is smoothed, as a bad record.
+inline constexpr int64_t MaxRecordPoints = int64_t{1} << 22;
+
 // Each ring subdivided as the window subdivides its polygon (passes below
 // 1 give the corners themselves; passes that would not fit PointCapacity
 // are not run) and its points rounded to the pixel as the window rounds
@@ -36,6 +41,8 @@ public:
 
     // The points a ring of n corners becomes.
     size_t RingPoints(int32_t n) const { return size_t(n) << PassesThatFit(n, m_passes); }
+    // The points `g` becomes, every ring smoothed.
+    int64_t Points(const TGeometry& g) const;
 
 private:
     int32_t m_passes;

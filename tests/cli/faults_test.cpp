@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The real lumask-smooth program under faults: runs that write one file
-// written in place at the same time, the memory a large output takes, and
-// the signals that end it.
+// written in place at the same time, the memory a large output or record
+// takes, failed writes, and polygons it must refuse while more comes.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -106,4 +110,133 @@ TEST_F(Command, ALinkedOutputIsNotHeldInMemory) {
         << "peak " << byLinked.peakKiB << " KiB against " << byPlain.peakKiB << " KiB for a plain file, output "
         << outputKiB << " KiB";
     EXPECT_EQ(DirEntries(m_dir.path()), (std::vector<std::string>{"in.txt", "linked.hl", "linked.txt", "plain.txt"}));
+}
+
+// A record that would grow past what one may reach is refused before it is
+// smoothed, as any bad record: named, skippable, and the run's memory that
+// of its input, not of the smoothing (some 400 MB).
+TEST_F(Command, ARecordTooLargeOnceSmoothedIsABadRecord) {
+    // 20,000 squares at 8 passes: 20,480,000 points, in a line of 1 MB.
+    std::string multi = "MULTIPOLYGON(";
+    for (int i = 0; i < 20000; ++i) {
+        const std::string x = std::to_string(i * 20), x2 = std::to_string(i * 20 + 10);
+        multi += (i > 0 ? ",((" : "((") + x + " 0," + x2 + " 0," + x2 + " 10," + x + " 10," + x + " 0))";
+    }
+    const std::string small = "POLYGON((0 0,40 0,40 40,0 0))\n";
+    Write("in.wkt", small + multi + ")\n" + small);
+    const std::string what = "more than 4194304 points once smoothed (20480000 at 8 passes)\n";
+    const struct {
+        bool skipBad;
+        int exit;
+        std::string err;
+        int written;  // the small polygons
+    } rows[] = {
+        {false, 2, "lumask-smooth: in.wkt:2: polygon 2: " + what, 0},
+        {true, 1, "lumask-smooth: in.wkt:2: polygon 2 skipped: " + what, 2},
+    };
+    for (const auto& r : rows) {
+        fs::remove(m_dir.path() / "out.wkt");
+        std::vector<std::string> args = {"--format", "wkt", "-p", "8", "-o", "out.wkt", "in.wkt"};
+        if (r.skipBad) args.push_back("--skip-bad");
+        const TEnded e = Wait(Start(args, "", {}));
+        EXPECT_EQ(e.exit, r.exit) << r.skipBad;
+        EXPECT_EQ(ReadWholeFile(m_work.path() / "stderr"), r.err) << r.skipBad;
+        EXPECT_LT(e.peakKiB, 64 * 1024) << r.skipBad;
+        if (r.written == 0) {
+            EXPECT_FALSE(fs::exists(m_dir.path() / "out.wkt"));
+        } else {
+            const std::string out = Read("out.wkt");
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), r.written);
+        }
+    }
+}
+
+// A write that fails in a run of many polygons names the file and the
+// system's reason, as one polygon's does, whether the file is replaced or
+// written in place, and leaves it as it was.
+TEST_F(Command, AFailedWriteNamesTheFileAndTheReason) {
+    const std::string many = Squares(300, 1000);
+    const struct {
+        const char* guards;
+        std::vector<std::string> args;
+        std::string input;
+        bool linked;
+        rlim_t fileSizeLimit;
+        std::string err;
+    } rows[] = {
+        {"many polygons", {"--blocks", "-o", "out.txt"}, many, false, 100, "lumask-smooth: out.txt: File too large\n"},
+        {"many polygons, a file written in place", {"--blocks", "-o", "out.txt"}, many, true, 100,
+         "lumask-smooth: out.txt: File too large\n"},
+        {"many polygons' picture", {"--blocks", "-o", "out.txt", "--svg", "out.svg"}, Squares(1, 10), false, 400,
+         "lumask-smooth: out.svg: File too large\n"},
+        {"a full device", {"--blocks", "-o", "/dev/full"}, many, false, RLIM_INFINITY,
+         "lumask-smooth: /dev/full: No space left on device\n"},
+    };
+    for (const auto& r : rows) {
+        fs::remove(m_dir.path() / "out.hl");
+        Write("out.txt", "previous points\r\n");
+        Write("out.svg", "previous picture");
+        if (r.linked) fs::create_hard_link(m_dir.path() / "out.txt", m_dir.path() / "out.hl");
+        const TResult got = Run(r.args, r.input, {.fileSizeLimit = r.fileSizeLimit});
+        EXPECT_EQ(got.exit, 1) << r.guards;
+        EXPECT_EQ(got.err, r.err) << r.guards;
+        EXPECT_EQ(Read("out.txt"), "previous points\r\n") << r.guards;
+        EXPECT_EQ(Read("out.svg"), "previous picture") << r.guards;
+        EXPECT_EQ(DirEntries(m_dir.path()).size(), r.linked ? 3u : 2u) << r.guards;
+    }
+}
+
+// A polygon that it must refuse ends the run at once, with blocks as
+// without, though its corners go on coming.
+TEST_F(Command, APolygonOfTooManyCornersEndsTheRunAtOnce) {
+    std::string corners;
+    for (int i = 0; i < 70000; ++i) corners += "1 1\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } rows[] = {
+        {{"-p", "1"}, "lumask-smooth: <stdin>:65537: more than 65536 corners\n"},
+        {{"--blocks", "-p", "1"}, "lumask-smooth: <stdin>:65537: polygon 1: more than 65536 corners\n"},
+        {{"--blocks", "-j", "4", "-p", "1"}, "lumask-smooth: <stdin>:65537: polygon 1: more than 65536 corners\n"},
+    };
+    // The program leaves while corners are still offered.
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGPIPE, &ignore, &old), 0);
+    for (const auto& r : rows) {
+        const std::string guards = ::testing::PrintToString(r.args);
+        int in[2], out[2];
+        ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        const pid_t pid = Start(r.args, "", {.stdoutFd = out[1], .stdinFd = in[0]});
+        close(in[0]);
+        close(out[1]);
+        ASSERT_GT(pid, 0);
+        // The corners are offered as the program takes them, the input kept
+        // open, until its output ends at its exit.
+        ASSERT_EQ(fcntl(in[1], F_SETFL, O_NONBLOCK), 0);
+        size_t at = 0;
+        bool ended = false;
+        while (!ended) {
+            pollfd p[2] = {{out[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
+            const bool offering = at < corners.size();
+            ASSERT_GT(poll(p, offering ? 2 : 1, 30000), 0) << guards << ": still running, " << at << " bytes taken";
+            if (p[0].revents != 0) {
+                char buf[256];
+                ended = read(out[0], buf, sizeof buf) <= 0;
+            } else if (offering && p[1].revents != 0) {
+                const ssize_t n = write(in[1], corners.data() + at, corners.size() - at);
+                if (n > 0)
+                    at += size_t(n);
+                else if (errno == EPIPE)
+                    at = corners.size();
+            }
+        }
+        const TEnded e = Wait(pid);
+        close(in[1]);
+        close(out[0]);
+        EXPECT_EQ(e.exit, 2) << guards;
+        EXPECT_EQ(ReadWholeFile(m_work.path() / "stderr"), r.err) << guards;
+    }
+    sigaction(SIGPIPE, &old, nullptr);
 }

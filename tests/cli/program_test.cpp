@@ -195,9 +195,9 @@ TEST_F(Command, FailedWritesChangeNoFile) {
         {"the picture is a directory, which only its rename would find", {"-o", "out.txt", "--svg", "folder"}, "",
          RLIM_INFINITY, "lumask-smooth: Cannot create file \"folder\". Is a directory\n"},
         {"a file-size limit cuts the output's write short", {"-o", "out.txt"}, "", 100,
-         "lumask-smooth: Stream write error\n"},
+         "lumask-smooth: out.txt: File too large\n"},
         {"a file-size limit cuts the picture's write short", {"-o", "out.txt", "--svg", "out.svg"}, "", 400,
-         "lumask-smooth: Stream write error\n"},
+         "lumask-smooth: out.svg: File too large\n"},
         {"standard output is full: the picture is dropped", {"--svg", "out.svg"}, "/dev/full", RLIM_INFINITY,
          "lumask-smooth: standard output: No space left on device\n"},
     };
