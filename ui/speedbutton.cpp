@@ -111,6 +111,14 @@ void TSpeedButton::Click() {
     // A down toggle stays down when its group must keep one down.
     const bool stays = m_down && !m_allowAllUp;
     if (m_groupIndex != 0 && !stays) ApplyDown(!m_down);
+    // A screen reader speaks the state of what the user works on, which it
+    // learns from a focus event: so a clicked toggle elsewhere, which takes
+    // the focus, is read with its new state. This one leaves the keyboard
+    // focus where it is, and becomes only the screen reader's.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
     emit Clicked();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "spinedit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -183,14 +184,20 @@ TSpinEdit::TSpinEdit(QWidget* parent)
     m_edit->setFrame(false);
     m_edit->setMaxLength(2);
     m_edit->setText(QStringLiteral("3"));
+    m_toldText = m_edit->text();
     // Typed text reaches the field only through key events, where it is
     // tested, and dropped text, which nothing would test, is refused.
     m_edit->setAttribute(Qt::WA_InputMethodEnabled, false);
     m_edit->setAcceptDrops(false);
-    m_edit->installEventFilter(this);
+    // The field itself holds the keyboard focus and hands its focus and key
+    // events on to the text part, which shows the caret: so the focus lands
+    // on the field as a whole, the one an assistive tool reads as "itera".
+    m_edit->setFocusProxy(this);
+    connect(m_edit, &QLineEdit::textChanged, this, &TSpinEdit::TextChanged);
+    connect(m_edit, &QLineEdit::cursorPositionChanged, this, &TSpinEdit::CaretMoved);
+    connect(m_edit, &QLineEdit::selectionChanged, this, &TSpinEdit::SelectionChanged);
 
     setFocusPolicy(Qt::StrongFocus);
-    setFocusProxy(m_edit);
     setCursor(Qt::IBeamCursor);
     // The field is a control of its own: the pointer over it, buttons held
     // or not, never reaches the window beneath.
@@ -266,19 +273,39 @@ QRect TSpinEdit::DownArrowRect() const {
 
 QSize TSpinEdit::sizeHint() const { return {56, 22}; }
 
-bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_edit) {
-        if (event->type() == QEvent::KeyPress) return FilterKey(static_cast<QKeyEvent*>(event));
-        if (event->type() == QEvent::FocusOut) {
-            // Deactivating the window (another application or window comes
-            // to the front) and opening the field's own context menu are not
-            // leaving the field: only a move to another control is.
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                ClampOnLeave();
-        }
+// The text part's event() directly: sent, an event it leaves unaccepted would
+// go up to the field again.
+bool TSpinEdit::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        m_edit->event(event);
+        if (event->isAccepted()) return true;
     }
-    return QWidget::eventFilter(watched, event);
+    return QWidget::event(event);
+}
+
+void TSpinEdit::keyPressEvent(QKeyEvent* event) {
+    if (!FilterKey(event)) m_edit->event(event);
+}
+
+void TSpinEdit::keyReleaseEvent(QKeyEvent* event) { m_edit->event(event); }
+
+// Arriving by Tab selects the text; the focus event that follows reads the
+// field with its text, so the selection is not told on its own before it.
+void TSpinEdit::focusInEvent(QFocusEvent* event) {
+    m_focusArriving = true;
+    m_edit->event(event);
+    m_focusArriving = false;
+    QWidget::focusInEvent(event);
+}
+
+// Deactivating the window (another application or window comes to the front)
+// and opening the field's own context menu are not leaving the field: only a
+// move to another control is.
+void TSpinEdit::focusOutEvent(QFocusEvent* event) {
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) ClampOnLeave();
+    m_edit->event(event);
+    QWidget::focusOutEvent(event);
 }
 
 void TSpinEdit::paintEvent(QPaintEvent*) {
@@ -320,6 +347,53 @@ bool TSpinEdit::FilterKey(const QKeyEvent* event) {
         }
     }
     return false;
+}
+
+// The text part's changes reach an assistive tool as the field's, which it
+// reads as a whole ("itera", a spin button holding this text): the text
+// part's own events come from an object outside the tree.
+void TSpinEdit::TextChanged(const QString& text) {
+    const QString told = std::exchange(m_toldText, text);
+    if (!QAccessible::isActive()) return;
+    // Only what changed: the runs before and after it are kept.
+    qsizetype head = 0;
+    while (head < told.size() && head < text.size() && told[head] == text[head]) ++head;
+    qsizetype tail = 0;
+    while (tail < told.size() - head && tail < text.size() - head &&
+           told[told.size() - 1 - tail] == text[text.size() - 1 - tail])
+        ++tail;
+    const QString removed = told.mid(head, told.size() - head - tail);
+    const QString inserted = text.mid(head, text.size() - head - tail);
+    const int at = int(head);
+    if (removed.isEmpty()) {
+        QAccessibleTextInsertEvent event(this, at, inserted);
+        QAccessible::updateAccessibility(&event);
+    } else if (inserted.isEmpty()) {
+        QAccessibleTextRemoveEvent event(this, at, removed);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(this, at, removed, inserted);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (ReadNumber(told, m_minValue) != Value()) {
+        QAccessibleValueChangeEvent event(this, Value());
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+// A selection's event carries the caret too.
+void TSpinEdit::CaretMoved(int, int to) {
+    if (!QAccessible::isActive() || m_focusArriving || m_edit->hasSelectedText()) return;
+    QAccessibleTextCursorEvent event(this, to);
+    QAccessible::updateAccessibility(&event);
+}
+
+void TSpinEdit::SelectionChanged() {
+    if (!QAccessible::isActive() || m_focusArriving) return;
+    const int start = m_edit->selectionStart();
+    QAccessibleTextSelectionEvent event(this, start, start < 0 ? -1 : start + m_edit->selectionLength());
+    event.setCursorPosition(m_edit->cursorPosition());
+    QAccessible::updateAccessibility(&event);
 }
 
 void TSpinEdit::ClampOnLeave() {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 
+class QFocusEvent;
 class QKeyEvent;
 class QLineEdit;
 
@@ -86,15 +87,25 @@ public:
 
     QSize sizeHint() const override;
 
+    // The text part, for the field's accessible text.
+    QLineEdit* TextPart() const { return m_edit; }
+
 signals:
     void ValueSet();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void TextChanged(const QString& text);
+    void CaretMoved(int from, int to);
+    void SelectionChanged();
     void LayOut();
     bool FilterKey(const QKeyEvent* event);
     void ClampOnLeave();
@@ -106,6 +117,9 @@ private:
     int32_t m_minValue = 1;
     int32_t m_maxValue = 10;
     int32_t m_increment = 1;
+    // The text as an assistive tool was last told it.
+    QString m_toldText;
+    bool m_focusArriving = false;
 };
 
 }  // namespace lumask

@@ -126,6 +126,9 @@ void TfrmMain::BuildControls() {
     setFont(WindowFont());
     resize(OuterSize);
 
+    // Before the controls, whose first changes already ask for their
+    // accessible interfaces.
+    InstallAccessibility();
     // In this order, which stacks them from the bottom up.
     lblInfo1 = new TLabel("lblInfo1", this);
     imgDraw = new TDrawingArea(this);
@@ -176,7 +179,6 @@ void TfrmMain::BuildControls() {
     chkPolyline->setChecked(true);
     // The field's caption names it to assistive tools.
     Label1->setBuddy(seNItera);
-    InstallAccessibility();
 
     // Child windows: opaque, so their own repaints (caret, hover, focus)
     // never run the window's paint; they keep the system's own cursor.

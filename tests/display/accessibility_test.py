@@ -5,14 +5,17 @@
 #   accessibility_test.py POINTS_FILE EXPECTED_DIR
 #
 # POINTS_FILE is the program's points file; EXPECTED_DIR holds the files it
-# must become (start.txt, pass1.txt, pass10.txt). The pointer is moved with
-# xdotool on $DISPLAY. Exit code 0 pass, 1 fail.
+# must become (start.txt, pass1.txt, pass10.txt), and gets the file
+# "listening" once the test listens to the program's events, before which
+# the program is not to start. Keys and the pointer go
+# through xdotool on $DISPLAY. Exit code 0 pass, 1 fail.
 import os
 import subprocess
 import sys
 import time
 
 import pyatspi
+from gi.repository import Atspi, GLib
 
 points_file, expected_dir = sys.argv[1], sys.argv[2]
 
@@ -22,12 +25,61 @@ def fail(message):
     sys.exit(1)
 
 
+# A busy machine answers late: each call into the program may wait this
+# long (milliseconds; the library's own 0.8 s would drop an event's reading).
+Atspi.set_timeout(60000, 60000)
+
+# The events a screen reader hears: the type, the source and the event's
+# details as they come; the source's role, name and showing state as read
+# when the test first asks for them.
+events = []
+
+
+def hear(event):
+    events.append({"type": event.type, "source": event.source, "detail1": event.detail1, "data": event.any_data})
+
+
+def described(e):
+    if "role" not in e:
+        source = e["source"]
+        e["role"], e["name"] = source.getRoleName(), source.name
+        e["showing"] = source.getState().contains(pyatspi.STATE_SHOWING)
+    return e
+
+
+# Before the program starts (the script waits for the sign): the toolkit's
+# bridge asks at its start which events are listened to, and may miss a
+# listener that comes while it does.
+pyatspi.Registry.registerEventListener(hear, "focus:", "object:text-changed", "object:property-change:accessible-value")
+open(os.path.join(expected_dir, "listening"), "w").close()
+
+
+def pump():
+    """Delivers the events that have come in."""
+    context = GLib.MainContext.default()
+    while context.iteration(False):
+        pass
+
+
 def wait_until(what, predicate, seconds=30):
+    """Fails with WHAT (or what it returns, a function) unless PREDICATE
+    comes true in time."""
     deadline = time.monotonic() + seconds
-    while not predicate():
+    while True:
+        pump()
+        if predicate():
+            return
         if time.monotonic() > deadline:
-            fail(what)
+            fail(what() if callable(what) else what)
         time.sleep(0.05)
+
+
+def heard(kind):
+    return [described(e) for e in events if e["type"].startswith(kind)]
+
+
+def key(name):
+    subprocess.run(["xdotool", "key", name], check=True)
 
 
 def find_application():
@@ -92,9 +144,10 @@ def wait_for_points(name, what):
 
 wait_for_points("start.txt", "the start-up curve")
 
-# The toolkit's bridge (Qt 6.4) maps no role to a toggle button; a later one
-# may. Either way the pressed state is what tells a toggle.
-TOGGLE = {"toggle button", "push button"}
+# The toggles have the role the toolkit gives its checkable buttons, whose
+# state a screen reader reads; pressed, not toggled, is what tells them from
+# a check box.
+TOGGLE = {"check box"}
 # Role (or roles), name, the states each must have and must not have, actions.
 table = [
     ({"label"}, "lblInfo1", {"showing", "read only"}, set(), []),
@@ -154,9 +207,66 @@ wait_until("the drawing area's description: %r" % area.description,
            description_is("Polygon of 4 corners, smoothed at 3 passes into 32 curve points"))
 print("ok: the drawing area says %r" % area.description)
 
-# Pressing n through its action: new-polygon mode, n down, the polygon empty.
+# One Tab round from X: each focus event comes from the control itself, the
+# field's with its name, role, value and text, as a screen reader speaks it
+# ("itera, spin button, 3"); never from an unnamed part of it.
+if field.childCount != 0:
+    fail("the field shows %d parts of its own to a screen reader" % field.childCount)
+window_id = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lumask2$"],
+                           capture_output=True, text=True).stdout.split()
+if not window_id:
+    fail("no visible window named Lumask2")
+subprocess.run(["xdotool", "windowfocus", "--sync", window_id[0]], check=True)
+wait_until("X does not hold the focus", lambda: "focused" in states(reset))
+round_trip = [("push button", "cmdLumask"), ("spin button", "itera"), ("check box", "chkVertices"),
+              ("check box", "chkPolyline"), ("push button", "X")]
+del events[:]
+for i, (role, name) in enumerate(round_trip):
+    key("Tab")
+    wait_until(lambda: "no focus event after Tab %d; heard %s" % (i + 1, [(e["role"], e["name"]) for e in heard("focus")]),
+               lambda: len(heard("focus")) > i)
+got = [(e["role"], e["name"]) for e in heard("focus")]
+if got != round_trip:
+    fail("the focus events of one Tab round came from %s, wanted %s" % (got, round_trip))
+at_field = heard("focus")[1]["source"]
+field_text = at_field.queryText()
+at_value, at_text = at_field.queryValue().currentValue, field_text.getText(0, field_text.characterCount)
+if (at_value, at_text) != (3, "3"):
+    fail("the field's focus event reads value %r, text %r" % (at_value, at_text))
+print("ok: one Tab round's focus events: %s; the field's reads value 3, text \"3\"" % ", ".join("%s %s" % rn for rn in got))
+
+# Edited, the field tells what changed in its text, and its value, itself.
+key("Tab")
+key("Tab")
+wait_until("Tab did not come to the field", lambda: "focused" in states(field))
+del events[:]
+key("Up")
+key("5")
+key("BackSpace")
+wait_until("the field does not read 4 after Up, 5 and BackSpace", lambda: value.currentValue == 4)
+wait_until(lambda: "not every change of the field's text was heard: %s" % [(e["type"], e["detail1"], e["data"]) for e in events],
+           lambda: len([e for e in heard("object:text-changed") if e["showing"]]) >= 4)
+changes = [(e["type"].split(":")[-1], e["detail1"], e["data"]) for e in heard("object:text-changed") if e["showing"]]
+wanted = [("delete", 0, "3"), ("insert", 0, "4"), ("insert", 1, "5"), ("delete", 1, "5")]
+if changes != wanted or any(e["source"] != field for e in heard("object:text-changed") if e["showing"]):
+    fail("the text changes heard were %s from %s, wanted %s from the field" %
+         (changes, {(e["role"], e["name"]) for e in heard("object:text-changed")}, wanted))
+value_changes = heard("object:property-change:accessible-value")
+if len(value_changes) != 3 or any(e["source"] != field for e in value_changes):
+    fail("the value changes heard came from %s, wanted three from the field" % [(e["role"], e["name"]) for e in value_changes])
+print("ok: Up, 5 and BackSpace in the field: its text changes %s and its three changes of value come from the field" % changes)
+key("Shift+Tab")
+key("Shift+Tab")
+wait_until("Shift+Tab did not come back to X", lambda: "focused" in states(reset))
+
+# Pressing n through its action: new-polygon mode, n down, the polygon empty;
+# and n becomes what the screen reader reads, with its new state.
+del events[:]
 press(n)
 wait_until("n is not pressed after its Press action", lambda: {"pressed", "checked"} <= states(n))
+wait_until("no focus event from n after its Press action", lambda: [e["source"] for e in heard("focus")] == [n])
+if "focused" not in states(reset):
+    fail("the keyboard focus left X for n")
 if states(e) & {"pressed", "checked"}:
     fail("e is pressed together with n")
 wait_until("the drawing area's description after n: %r" % area.description, description_is("No corners, no curve"))

@@ -41,11 +41,12 @@ fi
 
 work=$LUMASK_IN_DBUS_SESSION
 echo "work directory: $work"
-xvfb_pid= app_pid= passed=0
+xvfb_pid= app_pid= reader_pid= passed=0
 cleanup() {
     if [[ -n $app_pid ]] && command -v import >/dev/null 2>&1; then
         import -window root "$work/screenshot.png" 2>/dev/null
     fi
+    stop "$reader_pid"
     stop "$app_pid"
     ((passed)) || { echo "--- program output ---"; cat "$work/app.log" 2>/dev/null; }
     stop "$xvfb_pid"
@@ -63,11 +64,16 @@ frame=(100 150 500 150 500 450 100 450)
 
 cp -- "$program" "$work/lumask2" || fail "cannot copy $program"
 make_runtime_dir
+# The reader first, the program once it listens.
+"$python" "$here/accessibility_test.py" "$work/zzzLumask.txt" "$work" &
+reader_pid=$!
+listening() { [[ -e $work/listening ]] || ! kill -0 "$reader_pid" 2>/dev/null; }
+wait_until 60 listening && [[ -e $work/listening ]] || fail "the reader did not start listening within 60 s"
 (cd "$work" && exec env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
     XDG_RUNTIME_DIR="$work/runtime" ./lumask2) >"$work/app.log" 2>&1 &
 app_pid=$!
-
-"$python" "$here/accessibility_test.py" "$work/zzzLumask.txt" "$work" || exit 1
+wait "$reader_pid" || exit 1
+reader_pid=
 
 kill -TERM "$app_pid"
 wait "$app_pid"

@@ -127,12 +127,12 @@ protected:
 
     void FocusField(const QString& text) {
         spin->setFocus(Qt::OtherFocusReason);
-        ASSERT_EQ(QApplication::focusWidget(), edit);
+        ASSERT_EQ(QApplication::focusWidget(), spin);
         spin->SetText(text);
     }
 
     void Type(const QString& chars) {
-        for (QChar c : chars) QTest::keyClick(edit, c.toLatin1());
+        for (QChar c : chars) QTest::keyClick(spin, c.toLatin1());
     }
 
     // Sends what the pointer does over the arrows while the press's implicit
@@ -185,7 +185,7 @@ TEST_F(SpinEditInWindow, LeavingClampsOnlyOutOfRangeIntegers) {
         SCOPED_TRACE(testing::Message() << '"' << c.text << "\": " << c.guards);
         FocusField(QString::fromLatin1(c.text));
         EXPECT_EQ(spin->Value(), c.whileFocused);
-        QTest::keyClick(edit, Qt::Key_Tab);
+        QTest::keyClick(spin, Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), after);
         EXPECT_EQ(spin->Text(), c.afterLeave);
     }
@@ -194,11 +194,18 @@ TEST_F(SpinEditInWindow, LeavingClampsOnlyOutOfRangeIntegers) {
 TEST_F(SpinEditInWindow, TabOrderPassesThroughTheField) {
     before->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(before, Qt::Key_Tab);
-    EXPECT_TRUE(spin->hasFocus());
+    // The field as a whole, the object an assistive tool reads, holds the
+    // focus; its text part shows it with the caret and the selected text.
+    EXPECT_EQ(QApplication::focusWidget(), spin);
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->selectedText(), "3");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), after);
     QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_TRUE(spin->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), spin);
+    QTest::keyClick(spin, Qt::Key_Tab);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), spin) << "a click in the text part focuses the field";
 }
 
 TEST_F(SpinEditInWindow, ButtonPressClampsBeforeTheButtonsHandler) {
@@ -219,9 +226,9 @@ TEST_F(SpinEditInWindow, DeactivatingTheWindowIsNotLeaving) {
 
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    ASSERT_EQ(QApplication::focusWidget(), edit) << "the focus comes back to the field";
+    ASSERT_EQ(QApplication::focusWidget(), spin) << "the focus comes back to the field";
     EXPECT_EQ(spin->Text(), "99");
-    QTest::keyClick(edit, Qt::Key_Tab);
+    QTest::keyClick(spin, Qt::Key_Tab);
     EXPECT_EQ(spin->Text(), "10");
 }
 
@@ -248,10 +255,10 @@ TEST_F(SpinEditInWindow, StepsClampTheNumberReadPlusOrMinusOne) {
         SCOPED_TRACE(testing::Message() << '"' << c.text << "\": " << c.guards);
         const QString text = QString::fromLatin1(c.text);
         FocusField(text);
-        QTest::keyClick(edit, Qt::Key_Up);
+        QTest::keyClick(spin, Qt::Key_Up);
         EXPECT_EQ(spin->Text(), c.up) << "Up key";
         spin->SetText(text);
-        QTest::keyClick(edit, Qt::Key_Down);
+        QTest::keyClick(spin, Qt::Key_Down);
         EXPECT_EQ(spin->Text(), c.down) << "Down key";
         spin->SetText(text);
         ClickArrow(Up());
@@ -310,9 +317,9 @@ TEST_F(SpinEditInWindow, TypingAcceptsOnlySignsDigitsSeparatorAndControls) {
         FocusField(QString::fromLatin1(c.start));
         beeps = 0;
         if (c.key != Qt::Key(0))
-            QTest::keyClick(edit, c.key);
+            QTest::keyClick(spin, c.key);
         else
-            QTest::keyClick(edit, c.character);
+            QTest::keyClick(spin, c.character);
         EXPECT_EQ(spin->Text(), c.expected);
         if (c.beeps >= 0) {
             EXPECT_EQ(beeps, c.beeps);
@@ -343,12 +350,12 @@ TEST_F(SpinEditInWindow, PasteIsOnlyCutToTheLimit) {
         SCOPED_TRACE(c.clip);
         QApplication::clipboard()->setText(QString::fromLatin1(c.clip));
         FocusField(QString());
-        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(spin, Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(spin->Text(), c.text);
         EXPECT_EQ(spin->Value(), c.value);
     }
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(spin, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(spin->Text(), "");
     EXPECT_EQ(QApplication::clipboard()->text(), "ab");
     EXPECT_EQ(beeps, 0);

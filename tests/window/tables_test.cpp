@@ -137,16 +137,19 @@ QWidget* FocusedControl(TfrmMain* f) {
 }
 
 // The kind as a screen reader tells it: the role, and for a button whether
-// it stays pressed.
+// it stays pressed. A toggle has the role the toolkit gives a checkable
+// button, a check box's, but is pressed where a check box is toggled.
 std::optional<Kind> KindOf(QWidget* w) {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
     if (!a) return std::nullopt;
+    QAccessibleActionInterface* actions = a->actionInterface();
+    const bool pressed = actions && actions->actionNames().value(0) == QAccessibleActionInterface::pressAction();
     switch (a->role()) {
         case QAccessible::StaticText: return Kind::Label;
         case QAccessible::Graphic: return Kind::Image;
         case QAccessible::Button: return a->state().checkable ? Kind::Toggle : Kind::PushButton;
         case QAccessible::SpinBox: return Kind::SpinEdit;
-        case QAccessible::CheckBox: return Kind::CheckBox;
+        case QAccessible::CheckBox: return pressed && a->state().checkable ? Kind::Toggle : Kind::CheckBox;
         default: return std::nullopt;
     }
 }
