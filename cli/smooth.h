@@ -18,8 +18,9 @@ namespace lumask {
 inline constexpr int32_t DefaultPasses = 3;
 
 // The most points one record may become, all its rings smoothed: 64 rings
-// at PointCapacity, some 150 MB of smoothed points and their text at most.
-// A larger one is refused before it is smoothed, as a bad record.
+// at PointCapacity, up to some 300 MB with its line and the longest
+// coordinates. A larger one is refused before it is smoothed, as a bad
+// record.
 inline constexpr int64_t MaxRecordPoints = int64_t{1} << 22;
 
 // Each ring subdivided as the window subdivides its polygon (passes below
