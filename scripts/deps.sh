@@ -21,7 +21,7 @@ test_packages=(
   build-essential dpkg-dev debhelper lintian
   dbus at-spi2-core python3-pyatspi
   qt6ct
-  awesome wmaker i3-wm
+  awesome wmaker i3-wm evilwm cwm
   python3
   parallel
   postgresql postgresql-15-postgis-3

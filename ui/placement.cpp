@@ -25,6 +25,9 @@ namespace {
 // How long a window manager may take to frame the window or to apply the
 // new geometry before the window counts as placed anyway.
 constexpr int SettleTimeoutMs = 1500;
+// How long a move-and-resize message may go unanswered before the manager
+// counts as one that takes it from pagers only.
+constexpr int MoveResizeAnswerMs = 300;
 
 xcb_connection_t* X11Connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -142,9 +145,17 @@ QRect WorkArea(xcb_connection_t* c, QRect monitor) {
     return work.isEmpty() ? monitor : work;
 }
 
+// The width of a window's X border, which lies outside its inside.
+int BorderWidth(xcb_connection_t* c, xcb_window_t w) {
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    const int border = g ? g->border_width : 0;
+    std::free(g);
+    return border;
+}
+
 // The frame a window manager reparented `w` into, as what it adds on each
-// side: the top-level window above `w`, its border included. None while `w`
-// is a child of the root itself.
+// side: the top-level window above `w`, its border included. While `w` is a
+// child of the root itself, the X border a manager gave it (cwm), or none.
 std::optional<QMargins> TreeFrame(xcb_connection_t* c, xcb_window_t w) {
     xcb_window_t top = w;
     for (;;) {
@@ -155,7 +166,11 @@ std::optional<QMargins> TreeFrame(xcb_connection_t* c, xcb_window_t w) {
         if (parent == root || parent == XCB_WINDOW_NONE) break;
         top = parent;
     }
-    if (top == w) return std::nullopt;
+    if (top == w) {
+        const int border = BorderWidth(c, w);
+        if (border == 0) return std::nullopt;
+        return QMargins(border, border, border, border);
+    }
     xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr);
     if (!g) return std::nullopt;
     // A child of the root: its position is that of the border's outer edge.
@@ -179,6 +194,9 @@ TWindowPlacement::TWindowPlacement(QWidget* window, QSize outerSize)
         else if (m_state == State::WaitingForConfigure)
             Finish();
     });
+    m_plainAnswer.setSingleShot(true);
+    m_plainAnswer.setInterval(MoveResizeAnswerMs);
+    connect(&m_plainAnswer, &QTimer::timeout, this, &TWindowPlacement::MoveResizeUnanswered);
     m_lateFrame.setSingleShot(true);
     m_lateFrame.setInterval(SettleTimeoutMs);
     connect(&m_lateFrame, &QTimer::timeout, this, &TWindowPlacement::StopFiltering);
@@ -300,7 +318,9 @@ void TWindowPlacement::Apply(QMargins frame) {
     if (RootGeometry(c, m_xid) == m_wantedClient) return Finish();
 
     const xcb_atom_t moveResize = m_managerExtents ? Atom(c, "_NET_MOVERESIZE_WINDOW") : xcb_atom_t(XCB_ATOM_NONE);
-    if (m_managerExtents && Supported(c, moveResize)) {
+    m_movedBy = m_managerExtents && !m_moveResizeIgnored && Supported(c, moveResize) ? Request::MoveResize
+                                                                                    : Request::Configure;
+    if (m_movedBy == Request::MoveResize) {
         // North-west gravity: x and y place the frame's top left corner.
         xcb_client_message_event_t m{};
         m.response_type = XCB_CLIENT_MESSAGE;
@@ -315,18 +335,37 @@ void TWindowPlacement::Apply(QMargins frame) {
         m.data.data32[4] = uint32_t(m_wantedClient.height());
         xcb_send_event(c, 0, Root(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&m));
+        m_plainAnswer.start();
     } else {
-        // The toolkit gives the window static gravity: a window manager
-        // puts the client itself where it is asked to.
-        const uint32_t values[] = {uint32_t(m_wantedClient.x() + m_shift.x()), uint32_t(m_wantedClient.y() + m_shift.y()),
-                                   uint32_t(m_wantedClient.width()), uint32_t(m_wantedClient.height())};
-        xcb_configure_window(c, m_xid,
-                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                                 XCB_CONFIG_WINDOW_HEIGHT,
-                             values);
+        RequestConfigure();
     }
     xcb_flush(c);
     m_state = State::WaitingForConfigure;
+    m_settle.start();
+}
+
+// The toolkit gives the window static gravity: a window manager puts the
+// client itself where it is asked to, its X border's outer corner at x, y.
+void TWindowPlacement::RequestConfigure() {
+    xcb_connection_t* c = X11Connection();
+    const int border = BorderWidth(c, m_xid);
+    const uint32_t values[] = {uint32_t(m_wantedClient.x() - border + m_shift.x()),
+                               uint32_t(m_wantedClient.y() - border + m_shift.y()), uint32_t(m_wantedClient.width()),
+                               uint32_t(m_wantedClient.height())};
+    xcb_configure_window(c, m_xid,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(c);
+}
+
+// A manager that lists the move-and-resize message but takes it only from
+// pagers (evilwm) leaves it unanswered: the same geometry goes as a plain
+// configure request then.
+void TWindowPlacement::MoveResizeUnanswered() {
+    if (m_state != State::WaitingForConfigure || m_movedBy != Request::MoveResize) return;
+    m_moveResizeIgnored = true;
+    m_movedBy = Request::Configure;
+    RequestConfigure();
     m_settle.start();
 }
 
@@ -339,6 +378,7 @@ void TWindowPlacement::Configured() {
     if (m_state != State::WaitingForConfigure) return;
     const QRect client = RootGeometry(X11Connection(), m_xid);
     if (!SizeWanted(client.size())) return;  // the answer to an earlier request
+    m_plainAnswer.stop();
     if (!m_fitWorkArea && client.top() - m_frame.top() < PrimaryScreen().geometry.top()) {
         m_fitWorkArea = true;
         return Apply(m_frame);
@@ -407,6 +447,7 @@ void TWindowPlacement::Refit() {
 void TWindowPlacement::Finish() {
     if (m_state == State::Placed) return;
     m_settle.stop();
+    m_plainAnswer.stop();
     m_state = State::Placed;
     if (m_managerExtents) m_lateFrame.start();
     StopFiltering();

@@ -11,7 +11,9 @@
 // manager reparented the window into), or none on a bare X server; extents
 // that change just after (awesome publishes none at first) are applied too.
 // The size goes to the window manager as a move-and-resize message where it
-// takes one, else as a plain configure request; a place that comes out off
+// takes one, else (or where that goes unanswered) as a plain configure
+// request; the X border a manager gives the client itself counts as its
+// frame (cwm); a place that comes out off
 // (Window Maker's reading of the gravity) is asked for once more. Under i3,
 // which tiles it, the window is fitted once more when the user makes it
 // floating. On Wayland the toolkit draws the frame itself and the
@@ -75,6 +77,7 @@ protected:
 
 private:
     enum class State { Hidden, WaitingForFrame, WaitingForConfigure, Placed };
+    enum class Request { MoveResize, Configure };  // how the geometry was last asked for
 
     void Exposed();
     std::optional<QMargins> ManagerFrame() const;
@@ -82,6 +85,8 @@ private:
     void FrameExtentsChanged();
     void ApplyTreeFrame();
     void Apply(QMargins frame);
+    void RequestConfigure();
+    void MoveResizeUnanswered();
     bool SizeWanted(QSize client) const;
     void Configured();
     void Refit();
@@ -101,7 +106,10 @@ private:
     bool m_fitWorkArea = false;     // the outer height is kept within the work area
     QRect m_wantedClient;           // in device pixels, while waiting for the configure
     QPoint m_shift;                 // added to the place asked for once it came out off; asked once
+    Request m_movedBy = Request::Configure;
+    bool m_moveResizeIgnored = false;  // the manager left a move-and-resize message unanswered
     QTimer m_settle;                // how long the window manager may take
+    QTimer m_plainAnswer;           // how long a move-and-resize message may go unanswered
     QTimer m_lateFrame;             // how long after that the extents may still change
 };
 

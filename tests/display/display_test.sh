@@ -26,6 +26,13 @@
 #   i3float, i3float2
 #           under i3, which tiles the window, then made floating
 #           (i3-msg floating enable), at scale factors 1 and 2
+#   evilwm, evilwm2
+#           under evilwm at scale factors 1 and 2: it takes a move-and-resize
+#           message only from pagers, and borders a frame of the client's
+#           size with an X border
+#   cwm, cwm2
+#           under cwm at scale factors 1 and 2: it publishes no extents and
+#           borders the client itself with an X border
 #   twm     under twm, which publishes no frame extents
 #   twmcheck under twm announced as an EWMH manager (stub_wm, beside
 #           EXPECTED_POINTS): the extents the program then waits for never
@@ -51,7 +58,7 @@ set -u
 source "$(dirname -- "${BASH_SOURCE[0]}")/common.sh"
 
 if (($# < 3)); then
-    echo "usage: $0 bare|wm|scale2|dual15|dual|small|icewm|icewm175|awesome|awesome2|wmaker|wmaker2|i3float|i3float2|twm|twmcheck|late|shrink|norandr PROGRAM EXPECTED_POINTS [WORK_DIR]" >&2
+    echo "usage: $0 bare|wm|scale2|dual15|dual|small|icewm|icewm175|awesome|awesome2|wmaker|wmaker2|i3float|i3float2|evilwm|evilwm2|cwm|cwm2|twm|twmcheck|late|shrink|norandr PROGRAM EXPECTED_POINTS [WORK_DIR]" >&2
     exit 1
 fi
 mode=$1
@@ -74,6 +81,12 @@ case $mode in
     wmaker2) wm=wmaker scale=2 ;;
     i3float) wm=i3 scale=1 ;;
     i3float2) wm=i3 scale=2 ;;
+    evilwm) wm=evilwm scale=1 ;;
+    evilwm2) wm=evilwm scale=2 ;;
+    # cwm keeps a window within the screen: at 2 the window fits one of
+    # 1920 x 1200.
+    cwm) wm=cwm scale=1 ;;
+    cwm2) wm=cwm scale=2 screen=1920x1200 ;;
     twm | twmcheck) wm=twm scale=1 ;;
     late | shrink) wm= scale=1 ;;
     norandr) wm=openbox scale=1.5 xvfb_options=(-extension RANDR) ;;
@@ -154,6 +167,8 @@ if [[ -n $wm ]]; then
     wm_env=(env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run")
     case $wm in
         openbox) "${wm_env[@]}" "$wm" --sm-disable >"$work/wm.log" 2>&1 & ;;
+        # Its title font is a core X font of the server's own.
+        evilwm) "${wm_env[@]}" "$wm" -fn fixed >"$work/wm.log" 2>&1 & ;;
         i3) : >"$work/i3.config"
             "${wm_env[@]}" "$wm" -c "$work/i3.config" >"$work/wm.log" 2>&1 & ;;
         *) "${wm_env[@]}" "$wm" >"$work/wm.log" 2>&1 & ;;
@@ -223,13 +238,19 @@ wait_for_points() {
 }
 
 # The X server's own answers about a window: its place and size, border
-# included, and the extents of the frame around it: those the window
-# manager publishes, else those of the frame window it reparented the
-# window into, else 0 0 0 0.
+# included (xwininfo's upper left is the border's), or its inside alone;
+# and the extents of the frame around the inside: those the window manager
+# publishes, else those of the frame window it reparented the window into
+# or the X border it gave the window itself (cwm), else 0 0 0 0.
 client_geometry() {  # WINDOW: prints X Y W H
     xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
                              /Width:/ {w = $2} /Height:/ {h = $2} /Border width:/ {b = $3}
                              END {print x, y, w + 2 * b, h + 2 * b}'
+}
+inside_geometry() {  # WINDOW: prints X Y W H
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+                             /Width:/ {w = $2} /Height:/ {h = $2} /Border width:/ {b = $3}
+                             END {print x + b, y + b, w, h}'
 }
 parent() { xwininfo -children -id "$1" | awk '/Parent window id:/ {print $4}'; }
 frame_extents() {  # WINDOW: prints LEFT RIGHT TOP BOTTOM
@@ -243,7 +264,7 @@ frame_extents() {  # WINDOW: prints LEFT RIGHT TOP BOTTOM
     while up=$(parent "$top") && [[ -n $up && $up != "$root" && $up != 0x0 ]]; do top=$up; done
     local fx fy fw fh x y w h
     read -r fx fy fw fh < <(client_geometry "$top")
-    read -r x y w h < <(client_geometry "$1")
+    read -r x y w h < <(inside_geometry "$1")
     echo $((x - fx)) $((fx + fw - x - w)) $((y - fy)) $((fy + fh - y - h))
 }
 # The visible top-level windows titled Lumask2 besides the main window: the
@@ -324,7 +345,7 @@ if [[ $wm == icewm ]]; then
     if ((outer_h > wh)); then outer_h=$wh want_y=$wy; fi
 fi
 placed() {
-    read -r cx cy cw ch < <(client_geometry "$wid")
+    read -r cx cy cw ch < <(inside_geometry "$wid")
     read -r el er et eb < <(frame_extents "$wid")
     local want_cw=$((outer_w - el - er)) want_ch=$((outer_h - et - eb))
     [[ $((cx - el)) == "$want_x" && $((cy - et)) == "$want_y" && $cw == "$want_cw" && $ch == "$want_ch" ]]
