@@ -59,6 +59,7 @@
 #include "refresh.h"
 #include "records_support.h"
 #include "resultlist.h"
+#include "runtime_dir.h"
 #include "safesave.h"
 #include "smooth.h"
 #include "speedbutton.h"
@@ -631,6 +632,9 @@ int main(int argc, char** argv) {
     argc = kept;
     argv[argc] = nullptr;
 
+    // Outside a session (the smoke tests) the toolkit would make
+    // /tmp/runtime-<user> and leave it behind.
+    lumask::UseTestRuntimeDir();
     QApplication app(argc, argv);
     RegisterAll(smoke);
     benchmark::Initialize(&argc, argv);

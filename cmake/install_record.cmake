@@ -4,7 +4,9 @@
 # file put in place and every directory made, each as the path it has on
 # disk, DESTDIR included (the install manifest leaves DESTDIR out).
 #
-# begin: notes which directories exist in the trees the install writes to
+# begin: refuses, before anything is copied, where a file the install
+#   copies from the build (LUMASK_BUILT) is missing; then notes which
+#   directories exist in the trees the install writes to
 #   (LUMASK_TREES, relative to the prefix or absolute) and on the way to
 #   them.
 # end: writes LUMASK_RECORD: a "place DESTDIR+PREFIX" line, then "file PATH"
@@ -29,6 +31,17 @@ function(lumask_dirs_up dir out)
 endfunction()
 
 if(LUMASK_STEP STREQUAL "begin")
+  set(missing "")
+  foreach(file IN LISTS LUMASK_BUILT)
+    if(NOT EXISTS "${file}")
+      list(APPEND missing "${file}")
+    endif()
+  endforeach()
+  if(missing)
+    list(JOIN missing ", " missing)
+    message(FATAL_ERROR "Nothing installed: not built yet: ${missing}. "
+                        "Build first: cmake --build \"${LUMASK_BUILD_DIR}\"")
+  endif()
   set(LUMASK_TREES_SEEN "")  # the trees, their whole content looked at
   set(LUMASK_WAY_SEEN "")    # the directories on the way to them
   set(LUMASK_DIRS_BEFORE "")

@@ -48,6 +48,13 @@ std::string ManyPolygons() {
     return text;
 }
 
+// The text as one word for a POSIX shell, whatever it holds.
+std::string ShellWord(const std::string& text) {
+    std::string word = "'";
+    for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
 }  // namespace
 
 TEST_F(Command, BlocksAndSeveralInputsGiveABlockAPolygon) {
@@ -363,20 +370,24 @@ TEST_F(Command, SplitByGnuParallelAsInOneRun) {
     }
     Write("blocks.txt", blocks);
     Write("in.wkt", wkt);
-    const std::string exe = LUMASK_SMOOTH_EXE;
-    const std::string parallel = "HOME=" + m_dir.path().string() + " parallel --will-cite --pipe --keep-order --block 2k ";
+    // Each piece's command is one word for the shell that starts parallel,
+    // and the command's path one word for the shell parallel runs it in.
+    const std::string exe = ShellWord(LUMASK_SMOOTH_EXE);
+    const std::string parallel =
+        "HOME=" + ShellWord(m_dir.path().string()) + " parallel --will-cite --pipe --keep-order --block 2k ";
     const struct {
         std::string split;
         std::vector<std::string> one;
     } rows[] = {
-        {parallel + "--recend '\\n\\n' '[ {#} = 1 ] || printf \"\\r\\n\"; " + exe + " --blocks -j 1' < blocks.txt",
+        {parallel + "--recend '\\n\\n' " + ShellWord("[ {#} = 1 ] || printf \"\\r\\n\"; " + exe + " --blocks -j 1") +
+             " < blocks.txt",
          {"--blocks", "blocks.txt"}},
-        {parallel + exe + " --format wkt -j 1 < in.wkt", {"--format", "wkt", "in.wkt"}},
+        {parallel + ShellWord(exe + " --format wkt -j 1") + " < in.wkt", {"--format", "wkt", "in.wkt"}},
     };
     for (const auto& r : rows) {
         const TResult one = Run(r.one, "");
         ASSERT_EQ(one.exit, 0) << one.err;
-        const std::string command = "cd " + m_dir.path().string() + " && " + r.split + " > split.out";
+        const std::string command = "cd " + ShellWord(m_dir.path().string()) + " && " + r.split + " > split.out";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         EXPECT_TRUE(Read("split.out") == one.out) << command;
         EXPECT_GT(one.out.size(), 4096u) << "one block of work only";

@@ -51,6 +51,20 @@ make_own_dir() {  # DIR MARKER
     mkdir -p -- "$1" && touch "$1/$2" || fail "cannot make $1"
 }
 
+# Copies the source tree's own files to DEST, not its build directories:
+# those git knows of (and new ones it does not ignore) where the tree is a
+# checkout's top, else all of them (a copy of the tree inside another
+# checkout is no checkout of its own).
+copy_tree() {  # SOURCE DEST
+    mkdir -p -- "$2" || fail "cannot make $2"
+    if [[ $(git -C "$1" rev-parse --show-toplevel 2>/dev/null) == "$(cd "$1" && pwd -P)" ]]; then
+        (cd "$1" && git ls-files -z --cached --others --exclude-standard |
+            xargs -0 cp --parents -t "$2" 2>/dev/null)
+    else
+        (cd "$1" && tar -c --exclude='./build*' --exclude='./obj-*' . | tar -x -C "$2")
+    fi
+}
+
 # Empties DIR, or makes it (make_own_dir), and sets `work` to its absolute
 # path; a new temporary directory, kept, without DIR.
 make_work_dir() {  # DIR

@@ -42,17 +42,7 @@ build_step() {
         have "$tool" || skip "no $tool (scripts/deps.sh --tests installs dpkg-dev and debhelper)"
     done
     make_own_dir "$work" .package_test
-    mkdir -p -- "$work/src" || fail "cannot make $work"
-    # The tree's own files, not its build directories: those git knows of
-    # (and new ones it does not ignore) where the tree is a checkout's top,
-    # else all of them (a copy of the tree inside another checkout is no
-    # checkout of its own).
-    if [[ $(git -C "$source" rev-parse --show-toplevel 2>/dev/null) == "$(cd "$source" && pwd -P)" ]]; then
-        (cd "$source" && git ls-files -z --cached --others --exclude-standard |
-            xargs -0 cp --parents -t "$work/src" 2>/dev/null)
-    else
-        (cd "$source" && tar -c --exclude='./build*' --exclude='./obj-*' . | tar -x -C "$work/src")
-    fi
+    copy_tree "$source" "$work/src"
     [[ -x $work/src/debian/rules ]] || fail "no debian/rules in the copy of $source"
     (cd "$work/src" && DEB_BUILD_OPTIONS=parallel=4 dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1 ||
         { tail -40 "$work/build.log"; fail "dpkg-buildpackage failed"; }
@@ -86,9 +76,13 @@ lintian_step() {
     local changes=$work/lumask2_${version}_$arch.changes out
     need_package
     # Everything it has to say, down to the pedantic and the informational;
-    # its warning about running as root aside.
-    out=$(lintian --pedantic --display-info --display-experimental "$changes" 2>&1 |
+    # its warning about running as root aside. Its caches go to a temporary
+    # directory of this step's own, which it would leave behind.
+    rm -rf -- "$work/lintian-tmp"
+    mkdir -- "$work/lintian-tmp" || fail "cannot make $work/lintian-tmp"
+    out=$(TMPDIR=$work/lintian-tmp lintian --pedantic --display-info --display-experimental "$changes" 2>&1 |
         grep -v '^running with root privileges is not recommended!$')
+    rm -rf -- "$work/lintian-tmp"
     [[ -z $out ]] || fail "lintian: $out"
     echo "ok: lintian --pedantic says nothing"
 }
@@ -99,9 +93,11 @@ run_step() {
     need_package
     [[ -x $helper ]] || fail "no helper for the expected points: $helper"
     # In a directory of its own that an other user can reach, wherever the
-    # build tree is.
-    local run
+    # build tree is; global, for the EXIT trap that removes it once the
+    # function has returned.
+    app_pid=
     run=$(mktemp -d) || fail "no temporary directory"
+    trap 'stop "$app_pid"; rm -rf -- "$run"' EXIT
     mkdir -p -- "$run/home" "$run/runtime" || fail "cannot make $run"
     dpkg -x "$deb" "$run/tree" || fail "dpkg -x failed"
     "$helper" 3 100 150 500 150 500 450 100 450 >"$run/expected" || fail "$helper failed"
@@ -122,7 +118,6 @@ run_step() {
     (cd / && exec env -u XDG_STATE_HOME HOME="$run/home" XDG_RUNTIME_DIR="$run/runtime" "${as_user[@]}" "$program") \
         >"$run/app.log" 2>&1 &
     app_pid=$!
-    trap 'kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; rm -rf -- "$run"' EXIT
     await_points_file "$run/expected" "$points" "$run/app.log" "in the state directory"
     kill -TERM "$app_pid"
     wait "$app_pid"

@@ -101,7 +101,7 @@ check "nothing missing, nothing to do"          deps.sh 1000  none      --tests 
 # has a display number this high.
 no_display='run.sh: no display to show the window on (DISPLAY is "%s"); run it in a desktop session.
 To build without a display: bash scripts/deps.sh (installs what is missing of: '"$(bash "$scripts/deps.sh" --list)"'),
-then cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build --target lumask2'
+then cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build --target lumask2 lumask-smooth icons'
 check "run.sh with no display named"            run.sh  0     none      ""       "cmake"              "" \
       1 "" "$(printf "$no_display" "")"
 check "run.sh with no server on the display"    run.sh  0     none      ""       "cmake"              ":65432" \
