@@ -117,6 +117,16 @@ protected:
     }
 };
 
+// Started outside a desktop session (ssh -X, a bare X server) the toolkit
+// finds no XDG_RUNTIME_DIR while it looks for a Wayland socket there, says
+// so and takes /tmp/runtime-<user>; the window needs no runtime directory
+// on X, so that line only alarms. Every other message passes as it comes.
+QtMessageHandler ToolkitMessages = nullptr;
+void WithoutRuntimeDirNotice(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set")) return;
+    ToolkitMessages(type, context, message);
+}
+
 // The user's home: HOME, else the password database's.
 std::string HomeDirectory() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -146,6 +156,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    ToolkitMessages = qInstallMessageHandler(WithoutRuntimeDirNotice);
     QApplication app(argc, argv);
     lumask::QuitOnSignals();
     if (QStyle* style = QStyleFactory::create("Windows")) {

@@ -46,7 +46,8 @@ TOptions HandleOptions(int argc, char** argv) {
         "Sketch a closed polygon on a 10-pixel grid with the mouse and see its corner-cutting smoothing.\n"
         "At every repaint the curve's points are written to the file --points-file names, else to\n"
 #if LUMASK_POINTS_IN_STATE_DIR
-        "$XDG_STATE_HOME/lumask2/zzzLumask.txt (~/.local/state/lumask2/zzzLumask.txt when it is unset)."
+        "$XDG_STATE_HOME/lumask2/zzzLumask.txt (~/.local/state/lumask2/zzzLumask.txt where it is unset\n"
+        "or not an absolute path)."
 #else
         "zzzLumask.txt beside the executable."
 #endif

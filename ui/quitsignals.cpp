@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,11 +43,18 @@ void QuitOnSignals() {
     sigemptyset(&quit.sa_mask);
     // A save's system calls go on where the signal met them.
     quit.sa_flags = SA_RESTART | SA_RESETHAND;
-    // A signal ignored from the start (nohup) stays so.
+    // A signal ignored from the start (nohup, a background job) stays so.
+    // One blocked by the parent is no request of the user's (no shell
+    // offers it): it would wait unseen while the window ran on, so it is
+    // taken in.
+    sigset_t taken;
+    sigemptyset(&taken);
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         struct sigaction old {};
-        if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(signal, &quit, nullptr);
+        if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN && sigaction(signal, &quit, nullptr) == 0)
+            sigaddset(&taken, signal);
     }
+    pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
 }
 
 }  // namespace lumask

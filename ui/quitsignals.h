@@ -10,7 +10,9 @@ namespace lumask {
 // code is 0. A second such signal before then ends the program at once, for
 // a window stuck writing a FIFO that nobody reads. SIGPIPE is ignored: a
 // points file that is a FIFO whose reader left fails its write, which the
-// window reports. Call once, after the application object exists.
+// window reports. A signal ignored at start (nohup) stays ignored; one that
+// the parent left blocked is unblocked. Call once, after the application
+// object exists.
 void QuitOnSignals();
 
 }  // namespace lumask

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -360,6 +361,80 @@ TEST_F(Command, ASignalMidWriteRemovesWhatWasStaged) {
         EXPECT_EQ(WEXITSTATUS(status), 128 + r.signal) << strsignal(r.signal);
         EXPECT_EQ(Read("out.svg"), "previous picture") << strsignal(r.signal);
         EXPECT_EQ(DirEntries(m_dir.path()), std::vector<std::string>{"out.svg"}) << strsignal(r.signal);
+    }
+}
+
+// What the command inherits from whoever starts it: a signal ignored there
+// (nohup, a shell's background job) stays ignored, so the run goes on to
+// its end; one the parent left blocked ends it as it would, not held back
+// unseen. Each is sent once the first polygon's points are out, the
+// command well past its start.
+TEST_F(Command, KeepsIgnoredSignalsAndTakesInBlockedOnes) {
+    const auto ignore = [] {
+        std::signal(SIGHUP, SIG_IGN);
+        std::signal(SIGINT, SIG_IGN);
+    };
+    const auto block = [] {
+        sigset_t set;
+        sigfillset(&set);
+        sigprocmask(SIG_BLOCK, &set, nullptr);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> inChild;
+        std::vector<int> sent;  // none: the reader goes away instead
+        int exit;
+    } rows[] = {
+        {"SIGHUP and SIGINT ignored", ignore, {SIGHUP, SIGINT}, 0},
+        {"every signal blocked, SIGTERM", block, {SIGTERM}, 128 + SIGTERM},
+        {"every signal blocked, SIGHUP", block, {SIGHUP}, 128 + SIGHUP},
+        {"every signal blocked, the reader gone", block, {}, 128 + SIGPIPE},
+    };
+    const std::string second = "0 0\n40 0\n40 40\n";
+    for (const auto& r : rows) {
+        int in[2], out[2];
+        ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        const pid_t pid = Start({"--blocks"}, "", {.stdoutFd = out[1], .stdinFd = in[0], .inChild = r.inChild});
+        close(in[0]);
+        close(out[1]);
+        ASSERT_GT(pid, 0);
+        const std::string first = FrameText + "\n";
+        ASSERT_EQ(write(in[1], first.data(), first.size()), ssize_t(first.size()));
+        std::string got;
+        const std::string expected = Smoothed(FrameText, 3);
+        while (got.size() < expected.size()) {
+            pollfd p{out[0], POLLIN, 0};
+            ASSERT_EQ(poll(&p, 1, 30000), 1) << r.name << ": no points while the input is open";
+            char buf[4096];
+            const ssize_t n = read(out[0], buf, sizeof buf);
+            ASSERT_GT(n, 0) << r.name;
+            got.append(buf, size_t(n));
+        }
+        for (const int signal : r.sent) kill(pid, signal);
+        if (r.sent.empty()) close(out[0]);
+        // The rest of the input: written in full only where the command
+        // runs on.
+        (void)!write(in[1], second.data(), second.size());
+        close(in[1]);
+        if (!r.sent.empty()) {
+            char buf[4096];
+            for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+            close(out[0]);
+        }
+        int status = 0;
+        pid_t ended = 0;
+        for (int waited = 0; waited < 6000 && (ended = waitpid(pid, &status, WNOHANG)) == 0; ++waited) usleep(10000);
+        if (ended == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << r.name << ": still running a minute on";
+        }
+        EXPECT_TRUE(WIFEXITED(status)) << r.name << ": ended by the signal itself";
+        EXPECT_EQ(WEXITSTATUS(status), r.exit) << r.name;
+        if (r.exit == 0) {
+            EXPECT_EQ(got, expected + "\r\n" + Smoothed(second, 3)) << r.name;
+        }
     }
 }
 
