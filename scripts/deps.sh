@@ -17,7 +17,7 @@ test_packages=(
   clang libclang-rt-14-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-xserver-utils openbox icewm twm
-  desktop-file-utils appstream man-db
+  desktop-file-utils appstream man-db libglib2.0-bin
   build-essential dpkg-dev debhelper lintian
   dbus at-spi2-core python3-pyatspi
   qt6ct

@@ -10,11 +10,15 @@
 #             size its directory names
 #   data      the desktop entry and the metainfo pass their validators and the
 #             man pages render without a warning, each where its tool exists
+#   fields    the desktop entry's and the metainfo's fields say what this
+#             program needs, whatever their validators accept
 #   options   the installed lumask2's --version, --help and refusals, without
 #             a display
-#   run       the desktop entry's command on an X server of its own writes the
-#             start-up curve's points file beside the installed executable
-#             (EXPECTED_POINTS prints it)
+#   run       the desktop entry launched as a menu launches it (gio), on an
+#             X server of its own, outside a session: the installed program
+#             writes the start-up curve's points file beside itself
+#             (EXPECTED_POINTS prints it), says nothing, and its window has
+#             the entry's StartupWMClass
 #
 # CMAKE names the cmake to install with (default: cmake on PATH).
 # Exit codes: 0 pass, 1 fail, 77 skipped (a tool is missing).
@@ -22,7 +26,7 @@ set -u
 source "$(dirname -- "${BASH_SOURCE[0]}")/../display/common.sh"
 
 if (($# < 5)); then
-    echo "usage: $0 install|data|options|run BUILD_DIR PREFIX VERSION APP_ID [EXPECTED_POINTS]" >&2
+    echo "usage: $0 install|data|fields|options|run BUILD_DIR PREFIX VERSION APP_ID [EXPECTED_POINTS]" >&2
     exit 1
 fi
 step=$1 build=$2 prefix=$3 version=$4 id=$5 helper=${6:-}
@@ -39,29 +43,11 @@ png_size() {
     echo $(((w3 << 24) | (w2 << 16) | (w1 << 8) | w0)) $(((h3 << 24) | (h2 << 16) | (h1 << 8) | h0))
 }
 
-# The program that the desktop entry's Exec line names: the line without
-# the entry's own escapes, then without the quotes and backslashes of its
-# quoting.
-exec_program() {
-    local line quoted=0 escaped=0 out= c i
-    line=$(sed -n 's/^Exec=//p' "$desktop")
-    line=${line//\\\\/\\}
-    line=${line//%%/%}
-    for ((i = 0; i < ${#line}; i++)); do
-        c=${line:i:1}
-        if ((escaped)); then
-            out+=$c escaped=0
-        elif ((quoted)) && [[ $c == \\ ]]; then
-            escaped=1
-        elif [[ $c == \" ]]; then
-            quoted=$((!quoted))
-        elif ((!quoted)) && [[ $c == " " ]]; then
-            break  # the program takes no arguments
-        else
-            out+=$c
-        fi
-    done
-    printf '%s\n' "$out"
+# A key's value in the desktop entry's main group, as a desktop reads it;
+# nothing where the key is absent.
+entry_value() {  # KEY
+    awk -v key="$1" '/^\[/ { main = ($0 == "[Desktop Entry]") }
+        main && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }' "$desktop"
 }
 
 install_step() {
@@ -126,6 +112,49 @@ data_step() {
     ((checked > 0)) || skip "none of desktop-file-validate, appstreamcli and man is installed"
 }
 
+fields_step() {
+    # What each field must say for this program: a window of its own, with
+    # no terminal opened beside it; in the menu's graphics section; the icon
+    # it installs; its windows grouped under the class the window sets
+    # (the run step compares it with the window's).
+    local row key want got
+    for row in Type=Application Terminal=false "Categories=Graphics;2DGraphics;" "Icon=$id" \
+        StartupWMClass=lumask2 NoDisplay= Hidden= DBusActivatable=; do
+        key=${row%%=*} want=${row#*=}
+        got=$(entry_value "$key")
+        [[ $got == "$want" ]] || fail "the desktop entry's $key is \"$got\", not \"$want\""
+    done
+    # The window opens no file it is given: a field code would hand it one.
+    got=$(entry_value Exec)
+    [[ $got != *%[fFuUdDnNickvm]* ]] || fail "the desktop entry's Exec has a field code: $got"
+    echo "ok: the desktop entry's fields"
+
+    have python3 || skip "no python3 to read the metainfo"
+    got=$(python3 - "$metainfo" <<'PY'
+import sys
+import xml.etree.ElementTree as ET
+c = ET.parse(sys.argv[1]).getroot()
+print(c.get("type"))
+print(c.findtext("id"))
+print(" ".join(f"{l.get('type')}:{l.text}" for l in c.findall("launchable")))
+print(" ".join(b.text for b in c.findall("provides/binary")))
+print(c.find("releases/release").get("version"))
+PY
+) || fail "cannot read the metainfo"
+    want="desktop-application
+$id
+desktop-id:$(basename "$desktop")
+lumask2 lumask-smooth
+$version"
+    [[ $got == "$want" ]] || fail "the metainfo's type, id, launchable, binaries and newest release differ:
+$(diff <(echo "$want") <(echo "$got"))"
+    local binary
+    for binary in lumask2 lumask-smooth; do
+        [[ -x $prefix/bin/$binary ]] || fail "the metainfo provides $binary, which is not installed"
+    done
+    echo "ok: the metainfo launches the installed entry, provides the installed programs, names $version"
+}
+
 # Runs the installed lumask2 with ARGS and no display; sets out, err, code.
 without_display() {
     local dir
@@ -177,27 +206,48 @@ options_step() {
 run_step() {
     [[ ${QT_QPA_PLATFORM:-} == xcb && -n ${DISPLAY:-} ]] ||
         skip "no X server of its own (bench/with_xvfb.sh starts one where Xvfb is installed)"
+    have gio || skip "no gio, the launcher of desktops' menus (scripts/deps.sh --tests installs libglib2.0-bin)"
+    need_tools xdotool xprop
     [[ -x $helper ]] || fail "no helper for the expected points: $helper"
-    local program work points=$prefix/bin/zzzLumask.txt
-    program=$(exec_program)
-    [[ $program == "$prefix/bin/lumask2" ]] || fail "the desktop entry runs \"$program\", not $prefix/bin/lumask2"
-    work=$prefix/.run
+    local work=$prefix/.run points=$prefix/bin/zzzLumask.txt
     rm -rf -- "$work" "$points"
-    mkdir -p -- "$work" || fail "cannot make $work"
+    mkdir -p -- "$work/tmp" || fail "cannot make $work"
     "$helper" 3 100 150 500 150 500 450 100 450 >"$work/expected" || fail "$helper failed"
 
-    # Started from elsewhere, the way a desktop starts it; its first paint
-    # writes the file.
-    (cd / && exec "$program") >"$work/app.log" 2>&1 &
-    app_pid=$!
-    trap 'kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null' EXIT
+    # Launched as a menu launches it: GLib's launcher reads the entry's Exec,
+    # its quoting and field codes. From elsewhere, outside a desktop session
+    # (no runtime directory); the program is no child of this script, and is
+    # known by a variable of its environment.
+    app_pid=
+    trap 'stop "$app_pid"' EXIT
+    (cd / && exec env -u XDG_RUNTIME_DIR TMPDIR="$work/tmp" LUMASK_LAUNCHED_FOR="$work" gio launch "$desktop") \
+        >"$work/app.log" 2>&1 || fail "gio launch failed: $(cat "$work/app.log")"
+    local deadline=$((SECONDS + 60)) p
+    while [[ -z $app_pid ]]; do
+        for p in /proc/[0-9]*; do
+            grep -qzxF "LUMASK_LAUNCHED_FOR=$work" "$p/environ" 2>/dev/null && app_pid=${p#/proc/}
+        done
+        [[ -n $app_pid ]] || ((SECONDS < deadline)) || fail "nothing launched within 60 s: $(cat "$work/app.log")"
+        sleep 0.1
+    done
+    [[ $(readlink "/proc/$app_pid/exe") == "$prefix/bin/lumask2" ]] ||
+        fail "the menu's launch ran $(readlink "/proc/$app_pid/exe"), not $prefix/bin/lumask2"
     await_points_file "$work/expected" "$points" "$work/app.log" "beside the installed executable"
-    echo "ok: the desktop entry's command wrote ${points#"$prefix"/}"
+
+    local wid class
+    wait_until 30 sh -c "xdotool search --onlyvisible --name '^Lumask2\$' >/dev/null" || fail "no window shown"
+    wid=$(xdotool search --onlyvisible --name '^Lumask2$' | head -n1)
+    class=$(xprop -id "$wid" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
+    [[ $class == "$(entry_value StartupWMClass)" ]] ||
+        fail "the window's class is \"$class\", the entry's StartupWMClass \"$(entry_value StartupWMClass)\""
+    [[ ! -s $work/app.log ]] || fail "the program said: $(cat "$work/app.log")"
+    echo "ok: the menu's launch wrote ${points#"$prefix"/}; the window's class is the entry's"
 }
 
 case $step in
     install) install_step ;;
     data) data_step ;;
+    fields) fields_step ;;
     options) options_step ;;
     run) run_step ;;
     *) fail "unknown step $step" ;;
