@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -436,6 +438,47 @@ TEST_F(Command, KeepsIgnoredSignalsAndTakesInBlockedOnes) {
             EXPECT_EQ(got, expected + "\r\n" + Smoothed(second, 3)) << r.name;
         }
     }
+}
+
+// A script that reads the points from a pipe or from the FIFO -o names
+// takes them at its own pace: at any pace it gets them whole, and the
+// command waits for it without spinning while it sleeps.
+TEST_F(Command, AReaderAtAnyPaceGetsThePointsWhole) {
+    const std::string expected = Smoothed(FrameText, 10);  // 4096 lines: the pipe fills many times
+    const std::filesystem::path fifo = m_dir.path() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    for (const bool toFifo : {true, false}) {
+        for (const TReaderPace& pace : ReaderPaces) {
+            const std::string name = std::string(toFifo ? "-o FIFO, " : "a pipe, ") + pace.name;
+            int fd = -1, out[2] = {-1, -1};
+            if (toFifo) {
+                fd = OpenSmallFifoReader(fifo);
+            } else {
+                ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+                ASSERT_GE(fcntl(out[0], F_SETPIPE_SZ, SmallPipe), 0);
+                fd = out[0];
+            }
+            ASSERT_GE(fd, 0) << name;
+            const std::vector<std::string> args =
+                toFifo ? std::vector<std::string>{"-p", "10", "-o", "fifo"} : std::vector<std::string>{"-p", "10"};
+            const pid_t pid = Start(args, FrameText, {.stdoutFd = out[1]});
+            if (out[1] >= 0) close(out[1]);
+            ASSERT_GT(pid, 0) << name;
+            const TPacedRead got = ReadAtPace(fd, pace);
+            close(fd);
+            int status = 0;
+            rusage used{};
+            ASSERT_EQ(wait4(pid, &status, 0, &used), pid) << name;
+            EXPECT_EQ(status, 0) << name << ": " << ReadWholeFile(m_work.path() / "stderr");
+            EXPECT_TRUE(got.bytes == expected) << name << ": " << got.bytes.size() << " bytes of " << expected.size();
+            const auto cpu = std::chrono::milliseconds((used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1000 +
+                                                       (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1000);
+            if (got.slept >= std::chrono::milliseconds(200)) {
+                EXPECT_LT(cpu, got.slept / 2) << name << ": the command ran while its reader slept";
+            }
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST_F(Command, HelpAndVersion) {

@@ -3,12 +3,14 @@
 // failing it, and another program reading it.
 #include <QPushButton>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -119,6 +121,42 @@ TEST_F(FileFaults, AFifoInThePlaceOfTheFileNeverHangsTheWindow) {
     EXPECT_EQ(reader.Drain(), form->memoPoints.Text()) << "a reader gets the points";
     EXPECT_EQ(DirEntries(dir), std::vector<std::string>{"zzzLumask.txt"});
     EXPECT_EQ(errors.size(), 1u);
+}
+
+// A script that takes the points from a FIFO reads at its own pace: at any
+// pace it gets every save whole, and the window waits for it as a plain
+// writer would, without spinning while the reader sleeps.
+TEST_F(FileFaults, AFifoReaderAtAnyPaceGetsEverySaveWhole) {
+    const fs::path fifo = dir / "zzzLumask.txt";
+    fs::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    // The CPU time of this thread, the window's.
+    const auto cpu = [] {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        return std::chrono::milliseconds(
+            (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000);
+    };
+    int paint = 0;
+    for (const TReaderPace& pace : ReaderPaces) {
+        const int fd = OpenSmallFifoReader(fifo);
+        ASSERT_GE(fd, 0) << pace.name;
+        TPacedRead got;
+        std::thread reader([&] { got = ReadAtPace(fd, pace); });
+        const auto before = cpu();
+        PaintWithPasses(paint++ % 2 ? "9" : "10");  // 2048 or 4096 lines: the pipe fills many times
+        const auto used = cpu() - before;
+        reader.join();
+        close(fd);
+        EXPECT_TRUE(got.started) << pace.name << ": nothing written";
+        EXPECT_EQ(got.bytes, form->memoPoints.Text()) << pace.name;
+        EXPECT_GT(got.bytes.size(), 4u * SmallPipe) << pace.name;
+        if (got.slept >= std::chrono::milliseconds(200)) {
+            EXPECT_LT(used, got.slept / 2) << pace.name << ": the window ran while its reader slept";
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(FileFaults, ADeviceOrAFileOfAnotherOwnerKeepsWhatItIs) {

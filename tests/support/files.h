@@ -3,26 +3,31 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace lumask {
 
-// A fresh directory under /tmp, removed with everything in it at the end.
+// A fresh directory in the temporary directory (TMPDIR, else /tmp), removed
+// with everything in it at the end.
 class TTempDir {
 public:
     TTempDir() {
-        char tmpl[] = "/tmp/lumask-test-XXXXXX";
-        if (mkdtemp(tmpl) == nullptr) std::abort();
+        std::string tmpl = (std::filesystem::temp_directory_path() / "lumask-test-XXXXXX").string();
+        if (mkdtemp(tmpl.data()) == nullptr) std::abort();
         m_path = tmpl;
     }
     ~TTempDir() {
@@ -94,5 +99,63 @@ public:
 private:
     int m_fd;
 };
+
+// How fast a reader takes what a pipe or a FIFO is given, as a script that
+// consumes the points does: `chunk` bytes a read, `pause` after each read,
+// `first` before the first.
+struct TReaderPace {
+    const char* name;
+    size_t chunk;
+    std::chrono::milliseconds pause;
+    std::chrono::milliseconds first;
+};
+inline constexpr TReaderPace ReaderPaces[] = {
+    {"reads at once", 65536, std::chrono::milliseconds(0), std::chrono::milliseconds(0)},
+    {"a page every 20 ms", 4096, std::chrono::milliseconds(20), std::chrono::milliseconds(0)},
+    {"100 bytes a millisecond", 100, std::chrono::milliseconds(1), std::chrono::milliseconds(0)},
+    {"starts 300 ms late", 65536, std::chrono::milliseconds(0), std::chrono::milliseconds(300)},
+};
+// A pipe that holds one page, so that a few kilobytes fill it.
+inline constexpr int SmallPipe = 4096;
+
+// Opens a FIFO as its reader without waiting for a writer, its pipe made
+// SmallPipe; the reads then wait as a plain reader's do. -1 on failure.
+inline int OpenSmallFifoReader(const std::filesystem::path& fifo) {
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fcntl(fd, F_SETPIPE_SZ, SmallPipe) < 0 || ::fcntl(fd, F_SETFL, 0) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What a reader at `pace` got from `fd` up to its end, and how long it
+// slept on the way. It waits (a minute at most) for the writer's first
+// byte: a FIFO that no writer has opened yet reads as ended.
+struct TPacedRead {
+    std::string bytes;
+    std::chrono::milliseconds slept{0};
+    bool started = false;
+};
+inline TPacedRead ReadAtPace(int fd, const TReaderPace& pace) {
+    TPacedRead r;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 60000) != 1) return r;
+    r.started = true;
+    std::this_thread::sleep_for(pace.first);
+    r.slept += pace.first;
+    std::vector<char> buf(pace.chunk);
+    for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        r.bytes.append(buf.data(), size_t(n));
+        std::this_thread::sleep_for(pace.pause);
+        r.slept += pace.pause;
+    }
+    return r;
+}
 
 }  // namespace lumask
