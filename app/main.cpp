@@ -34,13 +34,23 @@
 
 namespace {
 
+// The connection that found the X server, held until the toolkit has its
+// own: a server that resets when its last client leaves (Xvfb, or X started
+// by xinit with this program as its only client) would refuse the toolkit
+// while it resets.
+xcb_connection_t* FoundX = nullptr;
+
 // An X server as the toolkit reaches it: through the abstract socket, the
 // socket file or TCP, with the user's authorisation.
 bool XReachable(const char* display) {
     xcb_connection_t* c = xcb_connect(display, nullptr);
-    const bool ok = !xcb_connection_has_error(c);
-    xcb_disconnect(c);
-    return ok;
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    if (FoundX) xcb_disconnect(FoundX);
+    FoundX = c;
+    return true;
 }
 
 // A Wayland compositor as its client library reaches it: a socket handed
@@ -158,6 +168,7 @@ int main(int argc, char** argv) {
 
     ToolkitMessages = qInstallMessageHandler(WithoutRuntimeDirNotice);
     QApplication app(argc, argv);
+    if (FoundX) xcb_disconnect(FoundX);
     lumask::QuitOnSignals();
     if (QStyle* style = QStyleFactory::create("Windows")) {
         QApplication::setStyle(style);

@@ -317,7 +317,8 @@ TEST_F(Command, APictureThatCannotTakeItsPlacePutsThePointsBack) {
     Write("mounted.svg", "mounted picture");
     const std::string picture = (m_dir.path() / "out.svg").string();
     if (mount((m_dir.path() / "mounted.svg").c_str(), picture.c_str(), nullptr, MS_BIND, nullptr) != 0)
-        GTEST_SKIP() << "no bind mount here";
+        GTEST_SKIP() << "cannot bind-mount a file over the picture (" << std::strerror(errno)
+                     << "): mounting needs root, and a container may refuse it even to root";
     struct TUnmount {
         std::string path;
         ~TUnmount() { umount2(path.c_str(), MNT_DETACH); }

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <iterator>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -353,7 +354,9 @@ TEST_F(SafeSave, AFifoWithoutAReaderFailsAtOnce) {
 
 TEST_F(SafeSave, ADeviceIsWrittenInPlace) {
     // A copy of /dev/null's node: a save replacing it would leave a regular file.
-    if (mknod(m_dir.file().c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make a device node";
+    if (mknod(m_dir.file().c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a device node (" << std::strerror(errno)
+                     << "): that needs root, and a container may refuse it even to root";
     EXPECT_EQ(SaveOutcome(m_save, m_dir.file().string(), Saved), "saved");
     const struct stat st = StatOf(m_dir.file());
     EXPECT_TRUE(S_ISCHR(st.st_mode));
