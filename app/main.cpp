@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include <pwd.h>
 #include <sys/socket.h>
@@ -39,18 +40,49 @@ namespace {
 // by xinit with this program as its only client) would refuse the toolkit
 // while it resets.
 xcb_connection_t* FoundX = nullptr;
+int FoundXScreen = 0;  // the display's screen on it
 
 // An X server as the toolkit reaches it: through the abstract socket, the
 // socket file or TCP, with the user's authorisation.
 bool XReachable(const char* display) {
-    xcb_connection_t* c = xcb_connect(display, nullptr);
+    int screen = 0;
+    xcb_connection_t* c = xcb_connect(display, &screen);
     if (xcb_connection_has_error(c)) {
         xcb_disconnect(c);
         return false;
     }
     if (FoundX) xcb_disconnect(FoundX);
     FoundX = c;
+    FoundXScreen = screen;
     return true;
+}
+
+// The font resolution that the X resources set for the toolkit (Xft.dpi,
+// on the root window of the display's screen, an integer as the toolkit
+// reads it), or 0.
+int ResourceDpi(xcb_connection_t* c, int screenNumber) {
+    xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber && screen.rem; ++i) xcb_screen_next(&screen);
+    if (!screen.rem) return 0;
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, screen.data->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 20), nullptr);
+    std::string resources;
+    if (r && r->format == 8)
+        resources.assign(static_cast<const char*>(xcb_get_property_value(r)), size_t(xcb_get_property_value_length(r)));
+    std::free(r);
+    constexpr std::string_view key = "Xft.dpi:\t";
+    for (size_t line = 0; line < resources.size();) {
+        const size_t end = std::min(resources.find('\n', line), resources.size());
+        if (resources.compare(line, key.size(), key) == 0) {
+            const std::string value = resources.substr(line + key.size(), end - line - key.size());
+            char* rest = nullptr;
+            const long dpi = std::strtol(value.c_str(), &rest, 10);
+            const bool whole = rest != value.c_str() && rest[std::strspn(rest, " \t")] == '\0';
+            return whole && dpi > 0 && dpi < 100000 ? int(dpi) : 0;
+        }
+        line = end + 1;
+    }
+    return 0;
 }
 
 // A Wayland compositor as its client library reaches it: a socket handed
@@ -167,6 +199,13 @@ int main(int argc, char** argv) {
     }
 
     ToolkitMessages = qInstallMessageHandler(WithoutRuntimeDirNotice);
+    // The layout is fixed in pixels, drawn for its 8-point font at 96 dpi: a
+    // desktop's lower font resolution (Enlightenment's Xft.dpi 75) must not
+    // shrink the text and the styles' marks in it, as the toolkit would. A
+    // higher one scales the whole window, as a scale factor does; the
+    // toolkit's override would stop that, so it is set only below 96.
+    const int xftDpi = FoundX ? ResourceDpi(FoundX, FoundXScreen) : 0;
+    if (xftDpi > 0 && xftDpi < 96 && !qEnvironmentVariableIsSet("QT_FONT_DPI")) qputenv("QT_FONT_DPI", "96");
     QApplication app(argc, argv);
     if (FoundX) xcb_disconnect(FoundX);
     lumask::QuitOnSignals();
