@@ -72,7 +72,7 @@ SUITES = {
     "core": OFFSCREEN,
     "ui": WINDOW | REAL_DISPLAY,
     "app": {"program_tests"} | REAL_DISPLAY,
-    "cli": {"smooth_tests", "smooth_program_tests", "install_test.sh"},
+    "cli": {"smooth_tests", "smooth_program_tests", "smooth_batch_tests", "smooth_fault_tests", "smooth_real_tests"},
 }
 
 
