@@ -61,6 +61,7 @@
 #include "resultlist.h"
 #include "runtime_dir.h"
 #include "safesave.h"
+#include "scene.h"
 #include "smooth.h"
 #include "speedbutton.h"
 #include "spinedit.h"
@@ -546,6 +547,42 @@ void BM_PaintQPainter(benchmark::State& state) {
     Report(state, WorkCount, allocations);
 }
 
+// The grid's dots for a repaint's clip box: the scene's own drawing, which
+// visits only the dots one of whose pixels lies in the box, against every
+// dot of the area visited and the canvas dropping the pixels outside it
+// (how the window drew them before). The box of a drag's repaint (about a
+// corner and the curve beside it: 60 x 60) or the whole window.
+void BM_GridDots(benchmark::State& state) {
+    const bool whole = state.range(0) != 0, every = state.range(1) != 0;
+    constexpr int W = 596, H = 575;
+    std::vector<uint32_t> pixels(size_t(W) * H, clSilver);
+    TCanvas canvas(pixels.data(), W, H, W);
+    canvas.SetClip(whole ? TPixelBox{0, 0, W, H} : TPixelBox{270, 270, 330, 330});
+    TScene scene;
+    scene.left = AreaLeft;
+    scene.top = AreaTop;
+    scene.width = AreaWidth;
+    scene.height = AreaHeight;
+    // No corners, frame or guide: the scene is its grid (the refresh of no
+    // corners draws and saves nothing).
+    const int32_t corners = std::exchange(CornerCount, 0);
+    TResultList list;
+    const TPointsFile file{(Dir() / "grid_dots.txt").string()};
+    for (auto _ : state) {
+        if (every) {
+            for (int32_t y = AreaTop; y <= AreaTop + AreaHeight; y += GridStep)
+                for (int32_t x = AreaLeft; x <= AreaLeft + AreaWidth; x += GridStep) {
+                    canvas.SetPixel(x, y, clSilver);
+                    canvas.SetPixel(x + 1, y + 1, clBlack);
+                }
+        } else {
+            DrawScene(canvas, scene, list, file, nullptr);
+        }
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    CornerCount = corners;
+}
+
 // A hover over a polygon of 65,536 corners, none of them near the pointer:
 // the whole list is searched.
 void BM_FindCorner(benchmark::State& state) {
@@ -610,6 +647,12 @@ void RegisterAll(bool smoke) {
     benchmark::RegisterBenchmark("BM_SaveFloorPaced", BM_SaveFloorPaced)
         ->Unit(benchmark::kMicrosecond)
         ->Iterations(smoke ? 1 : 120);
+    if (auto* r = benchmark::RegisterBenchmark("BM_GridDots", BM_GridDots)
+                      ->ArgNames({"whole", "every"})
+                      ->ArgsProduct({{0, 1}, {0, 1}})
+                      ->Unit(benchmark::kMicrosecond);
+        smoke)
+        r->Iterations(1);
     auto* r = benchmark::RegisterBenchmark("BM_FindCorner", BM_FindCorner)
                   ->ArgName("corners")
                   ->Arg(PointCapacity)

@@ -30,6 +30,8 @@ import sys
 import tempfile
 import time
 
+from process_cpu import cpu_ns
+
 IN_MOVED_FROM = 0x40
 IN_MOVED_TO = 0x80
 IN_NONBLOCK = 0o4000
@@ -40,9 +42,7 @@ def xdotool(*args):
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    return cpu_ns(pid) / 1e9
 
 
 def client_origin(wid):

@@ -25,6 +25,8 @@ import sys
 import tempfile
 import time
 
+from process_cpu import cpu_ns
+
 IN_MOVED_TO = 0x80
 IN_CLOSE_WRITE = 0x08
 IN_NONBLOCK = 0o4000
@@ -36,14 +38,7 @@ def proc_stat(pid):
     """Page faults and CPU time of the process and its threads so far."""
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
-    cpu_ns = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                cpu_ns += int(f.read().split()[0])
-        except FileNotFoundError:
-            pass  # a thread that ended meanwhile
-    return {"minflt": int(fields[7]), "cpu_ms": cpu_ns / 1e6}
+    return {"minflt": int(fields[7]), "cpu_ms": cpu_ns(pid) / 1e6}
 
 
 def anonymous_kb(pid):
