@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -25,8 +26,8 @@ namespace {
 
 constexpr char Usage[] =
     "usage: lumask-smooth [-p N | --passes N] [-o FILE | --output FILE] [--svg FILE] [INPUT]\n"
-    "       lumask-smooth [OPTION]... [--blocks] [--format text|wkt] [--skip-bad]\n"
-    "                     [-j N] [INPUT]...\n"
+    "       lumask-smooth [OPTION]... [--blocks] [--format FMT] [--arithmetic A]\n"
+    "                     [--geometry-column NAME] [--skip-bad] [-j N] [INPUT]...\n"
     "\n"
     "Smooths closed polygons by corner cutting, exactly as the lumask2 window\n"
     "does, and writes each curve's points as the window writes its points file:\n"
@@ -45,10 +46,27 @@ constexpr char Usage[] =
     "                     every polygon of the run in one picture\n"
     "      --blocks       one or more blank lines end a polygon: an input is a\n"
     "                     stream of polygons\n"
-    "      --format FMT   text (the default, above) or wkt: one POLYGON or\n"
+    "      --format FMT   text (the default, above); wkt: one POLYGON or\n"
     "                     MULTIPOLYGON a line, integer coordinates in the 32-bit\n"
     "                     range, each ring smoothed as a closed polygon; written\n"
-    "                     back as the same geometries, one a line ended by LF\n"
+    "                     back as the same geometries, one a line ended by LF;\n"
+    "                     geojson: a FeatureCollection, a Feature or a geometry;\n"
+    "                     geojsonseq: one Feature a line; csv: rows with a header,\n"
+    "                     the geometry a column of WKT. Every member, field and\n"
+    "                     line but the coordinates is written as it came\n"
+    "      --arithmetic A grid (the default for text and wkt): the window's, on\n"
+    "                     32-bit integers; double (the only one for geojson,\n"
+    "                     geojsonseq and csv, and wkt's choice): real coordinates,\n"
+    "                     smoothed to the last bit as PostGIS's\n"
+    "                     ST_ChaikinSmoothing smooths them, any geometry type:\n"
+    "                     polygons' rings closed, lines (LINESTRING,\n"
+    "                     MULTILINESTRING) with their end points kept,\n"
+    "                     collections member by member, points as they are, z\n"
+    "                     and m smoothed with x and y; empty lines, fields and\n"
+    "                     null geometries stay empty, so rows stay aligned; an\n"
+    "                     EWKT SRID is kept\n"
+    "      --geometry-column NAME\n"
+    "                     csv: the header name of the geometry's column (WKT)\n"
     "      --skip-bad     tell each bad polygon on standard error, write the others\n"
     "  -j, --jobs N       smooth on N threads (default: every processor there is);\n"
     "                     the output is the same whatever N is\n"
@@ -89,6 +107,9 @@ struct TOptions {
     std::string output;  // empty: standard output
     std::string svg;     // empty: no picture
     TFormat format = TFormat::Text;
+    std::string arithmetic;  // empty: the format's own
+    std::string geometryColumn = "WKT";
+    bool columnGiven = false;
     bool blocks = false;
     bool skipBad = false;
     int32_t jobs = 0;  // 0: the processors this process may run on
@@ -146,7 +167,8 @@ TOptions ReadOptions(int argc, char** argv) {
             file = &o.output;
         else if (name == "--svg")
             file = &o.svg;
-        else if (name != "-p" && name != "--passes" && name != "-j" && name != "--jobs" && name != "--format")
+        else if (name != "-p" && name != "--passes" && name != "-j" && name != "--jobs" && name != "--format" &&
+                 name != "--arithmetic" && name != "--geometry-column")
             throw TFailure{ExitBadUsage, "unknown option " + QuoteText(arg) + " (see --help)"};
         if (!value) {
             if (i + 1 == argc) throw TFailure{ExitBadUsage, "option " + std::string(name) + " needs a value"};
@@ -156,9 +178,23 @@ TOptions ReadOptions(int argc, char** argv) {
             if (value->empty()) throw TFailure{ExitBadUsage, "option " + std::string(name) + " needs a file name"};
             *file = *value;
         } else if (name == "--format") {
-            if (*value != "text" && *value != "wkt")
-                throw TFailure{ExitBadUsage, "the format is text or wkt, not " + QuoteText(*value)};
-            o.format = *value == "wkt" ? TFormat::Wkt : TFormat::Text;
+            constexpr std::pair<std::string_view, TFormat> formats[] = {
+                {"text", TFormat::Text},       {"wkt", TFormat::Wkt}, {"geojson", TFormat::GeoJson},
+                {"geojsonseq", TFormat::GeoJsonSeq}, {"csv", TFormat::Csv}};
+            const auto* f = std::find_if(std::begin(formats), std::end(formats),
+                                         [&](const auto& format) { return format.first == *value; });
+            if (f == std::end(formats))
+                throw TFailure{ExitBadUsage, "the format is text, wkt, geojson, geojsonseq or csv, not " +
+                                                 QuoteText(*value)};
+            o.format = f->second;
+        } else if (name == "--arithmetic") {
+            if (*value != "grid" && *value != "double")
+                throw TFailure{ExitBadUsage, "the arithmetic is grid or double, not " + QuoteText(*value)};
+            o.arithmetic = *value;
+        } else if (name == "--geometry-column") {
+            if (value->empty()) throw TFailure{ExitBadUsage, "option --geometry-column needs a column name"};
+            o.geometryColumn = *value;
+            o.columnGiven = true;
         } else if (name == "-j" || name == "--jobs") {
             if (ReadInt32(*value, o.jobs) != TNumberRead::Ok || o.jobs < 1 || o.jobs > MaxJobs)
                 throw TFailure{ExitBadUsage, "the job count is not a number from 1 to " + std::to_string(MaxJobs) +
@@ -168,6 +204,14 @@ TOptions ReadOptions(int argc, char** argv) {
         }
     }
     if (o.inputs.empty()) o.inputs.emplace_back("-");
+    const bool real = o.format == TFormat::GeoJson || o.format == TFormat::GeoJsonSeq || o.format == TFormat::Csv;
+    if (o.arithmetic == "grid" && real)
+        throw TFailure{ExitBadUsage, "--arithmetic grid is for the text and wkt formats; GeoJSON and CSV have real "
+                                     "coordinates"};
+    if (o.arithmetic == "double" && o.format == TFormat::Text)
+        throw TFailure{ExitBadUsage, "--arithmetic double is for the wkt, geojson, geojsonseq and csv formats"};
+    if (o.columnGiven && o.format != TFormat::Csv)
+        throw TFailure{ExitBadUsage, "--geometry-column is for the csv format"};
     return o;
 }
 
@@ -285,6 +329,8 @@ int Run(int argc, char** argv) {
     TPipelineOptions p;
     p.passes = o.passes;
     p.format = o.format;
+    p.real = o.format != TFormat::Text && (o.format != TFormat::Wkt || o.arithmetic == "double");
+    p.geometryColumn = o.geometryColumn;
     p.blocks = o.blocks;
     p.skipBad = o.skipBad;
     p.single = OnePolygon(o);

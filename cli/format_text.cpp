@@ -126,8 +126,16 @@ private:
 
 std::unique_ptr<TRecordFormat> TextFormat(bool blocks) { return std::make_unique<TTextFormat>(blocks); }
 
-std::unique_ptr<TRecordFormat> MakeFormat(TFormat format, bool blocks) {
-    return format == TFormat::Wkt ? WktFormat() : TextFormat(blocks);
+std::unique_ptr<TRecordFormat> MakeFormat(TFormat format, bool blocks, bool real, int32_t passes,
+                                          const std::string& geometryColumn) {
+    switch (format) {
+        case TFormat::Wkt: return real ? RealWktFormat() : WktFormat();
+        case TFormat::GeoJson: return GeoJsonFormat(false, passes);
+        case TFormat::GeoJsonSeq: return GeoJsonFormat(true, passes);
+        case TFormat::Csv: return CsvFormat(geometryColumn);
+        case TFormat::Text: break;
+    }
+    return TextFormat(blocks);
 }
 
 }  // namespace lumask

@@ -13,7 +13,7 @@
 
 namespace lumask {
 
-enum class TFormat { Text, Wkt };
+enum class TFormat { Text, Wkt, GeoJson, GeoJsonSeq, Csv };
 
 // Where an input can be cut so that every piece holds whole records: not
 // at all (the whole input is one record), after every line, or after a
@@ -40,6 +40,8 @@ public:
     virtual void Write(const TRecord& r, const TGeometry& smoothed, TBytes& out) const = 0;
     // What the output holds between two records.
     virtual std::string_view Separator() const = 0;
+    // What messages call a record.
+    virtual std::string_view RecordWord() const { return "polygon"; }
 };
 
 // A corner line longer than this, counted from its first non-blank byte to
@@ -77,6 +79,32 @@ inline constexpr size_t MaxWktLineLength = size_t{16} << 20;
 // ended by LF.
 std::unique_ptr<TRecordFormat> WktFormat();
 
-std::unique_ptr<TRecordFormat> MakeFormat(TFormat format, bool blocks);
+// WKT with real coordinates (--arithmetic double): one geometry a line,
+// any type (ReadRealWkt), with an EWKT "SRID=N;" kept, in double quotes
+// or not; an empty line is a NULL geometry, written back as an empty line;
+// a first line "WKT" is skipped. Written as WriteRealWkt writes it, one a
+// line ended by LF.
+std::unique_ptr<TRecordFormat> RealWktFormat();
+
+// GeoJSON: a FeatureCollection (held whole; its features are the records,
+// its text round them written as it came), a Feature or a geometry; or,
+// with `sequence`, GeoJSON text sequences, one Feature or geometry a line
+// (RFC 8142's record separator before it or not), read as they come.
+// Written with every byte but the coordinates and the stale bboxes as it
+// came (WriteJsonFeature). `passes` serves a FeatureCollection's own bbox,
+// which is over every feature.
+std::unique_ptr<TRecordFormat> GeoJsonFormat(bool sequence, int32_t passes);
+
+// CSV (RFC 4180) with a header: the geometry is the WKT or EWKT of the
+// column named `column` (the first whose name is it, else the first whose
+// name is it in another case); every other field, the header and the line
+// ends are written as they came, the geometry in double quotes; an empty
+// geometry field is a NULL geometry, written back empty.
+std::unique_ptr<TRecordFormat> CsvFormat(const std::string& column);
+
+// The format of a run. `real`: real coordinates (--arithmetic double) for
+// WKT; GeoJSON and CSV always have them.
+std::unique_ptr<TRecordFormat> MakeFormat(TFormat format, bool blocks, bool real, int32_t passes,
+                                          const std::string& geometryColumn);
 
 }  // namespace lumask

@@ -677,10 +677,11 @@ size_t SeparatorBegin(std::string_view text, size_t begin)
     return at > 0 && text[at - 1] == ',' ? at - 1 : begin;
 }
 
-void WriteJsonFeature(std::string_view text, const TJsonFeature& f, const TRealGeometry& smoothed, std::string& out)
+void WriteJsonFeature(std::string_view text, std::span<const TJsonSlot> slots, const TRealGeometry& smoothed,
+                      std::string& out)
 {
     size_t at = 0;
-    for (const TJsonSlot& slot : f.Slots) {
+    for (const TJsonSlot& slot : slots) {
         out.append(text.substr(at, slot.Begin - at));
         if (slot.Bbox)
             WriteBbox(text.substr(slot.Begin, slot.End - slot.Begin), slot, smoothed, out);

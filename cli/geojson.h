@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,12 +88,12 @@ private:
 // FeatureCollection's text begins: its comma, which may have blanks after it.
 size_t SeparatorBegin(std::string_view text, size_t begin);
 
-// The feature's text (`text`, its Begin to End in the document) with each
-// slot rewritten from `smoothed` (the smoothing of f.Geometry): its
+// A feature's text (`text`, its Begin to End in the document) with each of
+// its slots rewritten from `smoothed` (the smoothing of f.Geometry): its
 // coordinates as compact JSON arrays of shortest numbers, and a bbox that
 // the smoothing changed recomputed with as many numbers as it had (one
 // that was not 4 or 6 numbers, or over no points, stays as it came).
-void WriteJsonFeature(std::string_view text, const TJsonFeature& f, const TRealGeometry& smoothed,
+void WriteJsonFeature(std::string_view text, std::span<const TJsonSlot> slots, const TRealGeometry& smoothed,
                       std::string& out);
 
 }  // namespace lumask

@@ -87,6 +87,7 @@ struct TBatchDone {
     int64_t records = 0;   // polygons read, good or bad
     int64_t polygons = 0;  // written
     int64_t skipped = 0;
+    bool verbatim = false;  // text of the output's own, not a record
     bool stop = false;
     int code = 0;
 };
@@ -96,6 +97,7 @@ struct TWorkBuffers {
     explicit TWorkBuffers(int32_t passes) : smoother(passes) {}
     TGridSmoother smoother;
     TGeometry smoothed;
+    std::vector<double> scratch;  // the real smoothing's passes between
     TRecord record;  // the one read from a batch's text
 };
 
@@ -110,6 +112,7 @@ public:
         done.messages.clear();
         done.picture.Clear();
         done.records = done.polygons = done.skipped = 0;
+        done.verbatim = false;
         done.stop = false;
         done.code = 0;
         done.text.Append(m_format.Separator());
@@ -154,6 +157,12 @@ private:
     // Smooths a record, or tells it bad; a bad one stops the batch unless
     // bad ones are skipped.
     void Handle(TRecord& r, TBatchDone& done, TWorkBuffers& buffers) const {
+        if (r.Verbatim) {
+            // Not a record: no separator before it, no number.
+            done.text.Append(r.Head);
+            done.verbatim = true;
+            return;
+        }
         r.Number = ++done.records;
         if (!r.Bad()) Smooth(r, done, buffers);
         if (!r.Bad()) return;
@@ -186,19 +195,29 @@ private:
     }
 
     void Smooth(TRecord& r, TBatchDone& done, TWorkBuffers& b) const {
-        // Known from its rings' sizes before any memory is taken for it.
+        // Known from its paths' sizes before any memory is taken for it.
         if (const int64_t points = b.smoother.Points(r.Geometry); points > MaxRecordPoints) {
             r.Fail(TFault::Text, r.Line, 0,
                    "more than " + std::to_string(MaxRecordPoints) + " points once smoothed (" +
                        std::to_string(points) + " at " + std::to_string(m_o.passes) + " passes)");
             return;
         }
-        int32_t fewest = 0;
-        try {
-            fewest = b.smoother.Smooth(r.Geometry, b.smoothed);
-        } catch (const CoreError& e) {
-            r.Fail(TFault::Arithmetic, r.Line, 0, e.what());
-            return;
+        int32_t fewest = m_o.passes;
+        if (r.Geometry.Kind == TGeometryKind::Real) {
+            b.smoothed.Clear();
+            b.smoothed.Kind = TGeometryKind::Real;
+            std::string error = SmoothReal(r.Geometry.Real, m_o.passes, b.smoothed.Real, b.scratch);
+            if (!error.empty()) {
+                r.Fail(TFault::Arithmetic, r.Line, 0, std::move(error));
+                return;
+            }
+        } else {
+            try {
+                fewest = b.smoother.Smooth(r.Geometry, b.smoothed);
+            } catch (const CoreError& e) {
+                r.Fail(TFault::Arithmetic, r.Line, 0, e.what());
+                return;
+            }
         }
         if (done.polygons > 0) done.text.Append(m_format.Separator());
         m_format.Write(r, b.smoothed, done.text);
@@ -207,6 +226,16 @@ private:
                                " passes: more would exceed " + std::to_string(PointCapacity) + " points";
             done.messages.push_back(m_o.single ? TMessage{{}, 0, std::move(what)}
                                                : TMessage{Where(r, r.Line, 0), r.Number, ": " + std::move(what)});
+        }
+        if (m_o.picture && r.Geometry.Kind == TGeometryKind::Real) {
+            const TRealGeometry& in = r.Geometry.Real;
+            const TRealGeometry& out = b.smoothed.Real;
+            for (size_t p = 0; p < in.Paths.size(); ++p)
+                if (in.Paths[p].Kind != TPathKind::Points) {
+                    const bool ring = in.Paths[p].Kind == TPathKind::Ring;
+                    done.picture.AddRealPath(in.Path(p), in.Dims, ring, false);
+                    done.picture.AddRealPath(out.Path(p), out.Dims, ring, true);
+                }
         }
         if (m_o.picture)
             for (size_t ring = 0; ring < r.Geometry.Paths(); ++ring) {
@@ -230,7 +259,7 @@ public:
     TPipeline(const TPipelineOptions& options, std::span<const std::string> names, TPipelineOutput& out,
               TSvgPicture* picture)
         : m_o(options),
-          m_format(MakeFormat(options.format, options.blocks)),
+          m_format(MakeFormat(options.format, options.blocks, options.real, options.passes, options.geometryColumn)),
           m_smoother(options, *m_format, names),
           m_out(out),
           m_picture(picture),
@@ -406,13 +435,14 @@ private:
         // The format's separator leads each batch's text; the run's first
         // record goes without it.
         const size_t from = m_result.polygons == 0 ? m_format->Separator().size() : 0;
-        if (d.polygons > 0 && !m_out.Write(d.text.View(from))) {
+        if ((d.polygons > 0 || d.verbatim) && !m_out.Write(d.text.View(from))) {
             m_result.code = ExitFailed;
             Stop();
             return;
         }
         for (const TMessage& m : d.messages)
-            m_out.Say(m.number > 0 ? m.where + ": polygon " + std::to_string(m_records + m.number) + m.what
+            m_out.Say(m.number > 0 ? m.where + ": " + std::string(m_format->RecordWord()) + " " +
+                                         std::to_string(m_records + m.number) + m.what
                                    : m.where + m.what);
         m_records += d.records;
         if (m_picture) m_picture->Add(d.picture);

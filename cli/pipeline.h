@@ -37,6 +37,11 @@ class TSvgPicture;
 struct TPipelineOptions {
     int32_t passes = DefaultPasses;
     TFormat format = TFormat::Text;
+    // Real coordinates, smoothed in doubles as the databases smooth them
+    // (--arithmetic double): WKT's choice; GeoJSON and CSV always.
+    bool real = false;
+    // CSV: the header name of the geometry's column.
+    std::string geometryColumn = "WKT";
     // The command's own format: blank lines separate polygons.
     bool blocks = false;
     // A bad polygon is told and left out; the run goes on.

@@ -15,6 +15,9 @@ void TRealGeometry::Clear()
     SetDims(false, false);
     Nodes.clear();
     Paths.clear();
+    // As TGeometry keeps its storage, but not that of a large geometry.
+    if (Coords.capacity() > 16384)
+        std::vector<double>().swap(Coords);
     Coords.clear();
 }
 
@@ -27,21 +30,12 @@ std::string SmoothReal(const TRealGeometry& in, int32_t passes, TRealGeometry& o
     const size_t dims = size_t(in.Dims);
     // Where a pass writes: its last pass lands at the end of out.Coords.
     std::vector<double> smoothed;
-    int64_t points = 0;
     for (size_t p = 0; p < in.Paths.size(); ++p) {
         const std::span<const double> path = in.Path(p);
         const int64_t n = int64_t(path.size() / dims);
         const TPathKind kind = in.Paths[p].Kind;
-        int64_t after = n;
         if (kind == TPathKind::Line && n < 2)
             return "line of fewer than two points (" + std::to_string(n) + ")";
-        if (kind == TPathKind::Ring)
-            after = RingPointsAfter(n, passes, MaxRealPoints);
-        else if (kind == TPathKind::Line)
-            after = LinePointsAfter(n, passes, MaxRealPoints);
-        if (after < 0 || points + after > MaxRealPoints)
-            return "more than " + std::to_string(MaxRealPoints) + " points once smoothed";
-        points += after;
         if (kind == TPathKind::Points) {
             out.Coords.insert(out.Coords.end(), path.begin(), path.end());
         } else {
@@ -59,6 +53,23 @@ std::string SmoothReal(const TRealGeometry& in, int32_t passes, TRealGeometry& o
         out.EndPath(kind);
     }
     return {};
+}
+
+int64_t PointsAfter(const TRealGeometry& g, int32_t passes)
+{
+    int64_t points = 0;
+    for (size_t p = 0; p < g.Paths.size(); ++p) {
+        const int64_t n = g.Paths[p].End - g.PathBegin(p);
+        const TPathKind kind = g.Paths[p].Kind;
+        // A line of fewer than two points is told by SmoothReal.
+        const int64_t after = kind == TPathKind::Ring               ? RingPointsAfter(n, passes, INT64_MAX)
+                              : kind == TPathKind::Line && n >= 2 ? LinePointsAfter(n, passes, INT64_MAX)
+                                                                  : n;
+        if (after < 0 || after > INT64_MAX - points)
+            return INT64_MAX;
+        points += after;
+    }
+    return points;
 }
 
 bool Extent(const TRealGeometry& g, std::vector<double>& low, std::vector<double>& high)

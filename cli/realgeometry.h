@@ -61,14 +61,15 @@ struct TRealGeometry {
     void Clear();
 };
 
-// The most points a smoothed geometry may have.
-inline constexpr int64_t MaxRealPoints = int64_t{1} << 26;
+// The points `g` has once smoothed at `passes`, INT64_MAX where they
+// would not fit 64 bits: known before any memory is taken for them.
+int64_t PointsAfter(const TRealGeometry& g, int32_t passes);
 
 // `in` smoothed into `out` (its tree, dimensions and points kinds the
 // same): rings and lines for `passes` passes (CutRing, CutLine), points as
 // they are. Returns "" or what is wrong: a line of fewer than two points,
-// more than MaxRealPoints points, or a coordinate that the arithmetic
-// takes beyond the double range.
+// or a coordinate that the arithmetic takes beyond the double range. The
+// caller bounds the points (PointsAfter).
 std::string SmoothReal(const TRealGeometry& in, int32_t passes, TRealGeometry& out,
                        std::vector<double>& scratch);
 

@@ -19,12 +19,15 @@ void TGeometry::Clear() {
     Points.clear();
     PathEnds.clear();
     PartEnds.clear();
+    Real.Clear();
 }
 
 void TRecord::Clear() {
     Geometry.Clear();
     Head.clear();
     Tail.clear();
+    Slots.clear();
+    Verbatim = false;
     Fault = TFault::None;
     FaultLine = FaultColumn = 0;
     Error.clear();

@@ -11,14 +11,17 @@
 #include <string_view>
 #include <vector>
 
+#include "geojson.h"
 #include "lines.h"
+#include "realgeometry.h"
 #include "types.h"
 
 namespace lumask {
 
 // Null: a record without a geometry (the writers write it back empty, so
 // that rows stay aligned). Corners: a polygon of the command's own format.
-enum class TGeometryKind : uint8_t { Null, Corners, Polygon, MultiPolygon };
+// Real: any geometry with real coordinates, in TGeometry::Real.
+enum class TGeometryKind : uint8_t { Null, Corners, Polygon, MultiPolygon, Real };
 
 // A geometry as its paths of points, one after another: path p ends before
 // point PathEnds[p]; a multi-part geometry's part q ends before path
@@ -31,6 +34,7 @@ struct TGeometry {
     std::vector<TPoint> Points;
     std::vector<int32_t> PathEnds;
     std::vector<int32_t> PartEnds;
+    TRealGeometry Real;
 
     size_t Paths() const { return PathEnds.size(); }
     int32_t PathBegin(size_t p) const { return p == 0 ? 0 : PathEnds[p - 1]; }
@@ -59,6 +63,13 @@ enum class TFault : uint8_t { None, Text, Corners, Arithmetic };
 struct TRecord {
     TGeometry Geometry;
     std::string Head, Tail;
+    // Places in Head that the writer rewrites from the smoothed geometry
+    // (a GeoJSON feature's coordinates and bboxes).
+    std::vector<TJsonSlot> Slots;
+    // Text of the output's own, written as it stands and not counted: a
+    // GeoJSON FeatureCollection's text before its first feature and after
+    // its last.
+    bool Verbatim = false;
     int32_t Input = 0;   // which input, from 0
     int64_t Number = 0;  // the record's number in the run, from 1
     int64_t Line = 0;    // where it starts; 0: an input without a line of it

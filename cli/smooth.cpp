@@ -9,6 +9,7 @@
 namespace lumask {
 
 int64_t TGridSmoother::Points(const TGeometry& g) const {
+    if (g.Kind == TGeometryKind::Real) return PointsAfter(g.Real, m_passes);
     int64_t points = 0;
     for (size_t ring = 0; ring < g.Paths(); ++ring) points += int64_t(RingPoints(int32_t(g.Path(ring).size())));
     return points;

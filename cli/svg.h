@@ -23,14 +23,23 @@ class TSvgPicture {
 public:
     // The polygon element of a closed ring, its points eight to a line.
     void AddRing(std::span<const TPoint> points, bool curve);
+    // A ring or a line of real coordinates (`dims` a point, x and y drawn)
+    // as they lie, y upwards: a picture of these is scaled to their extent
+    // (MapSize pixels its longer side), strokes in pixels whatever the scale.
+    void AddRealPath(std::span<const double> coords, int dims, bool closed, bool curve);
     // Another picture's rings after this one's.
     void Add(const TSvgPicture& other);
     void Clear();
     // The whole SVG.
     std::string Text() const;
 
+    // The longer side of a picture of real coordinates, in pixels.
+    static constexpr int MapSize = 1000;
+
 private:
     std::string m_body;
+    bool m_real = false;
+    double m_lowX = 0, m_lowY = 0, m_highX = 0, m_highY = 0;
     int64_t m_minX = INT64_MAX, m_minY = INT64_MAX, m_maxX = INT64_MIN, m_maxY = INT64_MIN;
 };
 

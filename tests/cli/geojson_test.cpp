@@ -41,7 +41,7 @@ std::string Smooth(std::string text, int32_t passes) {
             faults += "!" + std::to_string(f.Begin) + ": " + e + "\n";
             return;
         }
-        WriteJsonFeature(doc.substr(f.Begin, f.End - f.Begin), f, smoothed, out);
+        WriteJsonFeature(doc.substr(f.Begin, f.End - f.Begin), f.Slots, smoothed, out);
     }, document, faultAt, fault);
     if (!read) return "!" + std::to_string(faultAt) + ": " + fault;
     return faults + std::string(doc.substr(0, document.HeadEnd)) + out + std::string(doc.substr(document.TailBegin));

@@ -127,7 +127,7 @@ const std::vector<TRow>& Rows() {
         {"a pass count past the range", {"-p", "2147483648"}, Frame},
         {"an option without its value", {"--passes"}, Frame},
         {"an empty file name", {"--output="}, Frame},
-        {"a format that is not there", {"--format", "csv"}, Frame},
+        {"a format that is not there", {"--format", "shp"}, Frame},
         {"a job count of 0", {"-j", "0"}, Frame},
         {"a value for --blocks", {"--blocks=1"}, Frame},
 
