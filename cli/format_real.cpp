@@ -497,8 +497,8 @@ private:
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
         m_sink.Begin(m_input, m_line)
             .Fail(TFault::Text, m_line, 0,
-                  "no column " + QuoteText(m_column) + " in the header (--geometry-column names it): " +
-                      QuoteText(line));
+                  "the header has no column named " + QuoteText(m_column) +
+                      " (--geometry-column names another): " + QuoteText(line));
         m_sink.End();
     }
 

@@ -135,8 +135,8 @@ TEST_F(Command, BadNumbersAndDocumentsAreToldWhereTheyAre) {
                     "  {\"type\":\"LineString\",\"coordinates\":[[0,0],[1]]}}]}",
          "<stdin>:3:45: record 1: a position of fewer than two numbers"},
         {"geojson", "{\"type\":\"Feature\",\"properties\":{}}", "<stdin>:1:1: record 1: a Feature without a \"geometry\" member"},
-        {"csv", "id,geom\n1,\"POINT(1 2)\"\n", "<stdin>:1: record 1: no column \"WKT\" in the header "
-                                               "(--geometry-column names it): \"id,geom\""},
+        {"csv", "id,geom\n1,\"POINT(1 2)\"\n", "<stdin>:1: record 1: the header has no column named \"WKT\" "
+                                               "(--geometry-column names another): \"id,geom\""},
         {"csv", "WKT,id\n\"POINT(1 2)\"x,1\n", "<stdin>:2:13: record 1: a quote inside a field not wholly in quotes"},
         {"csv", "WKT,id\n\"POINT(1 inf)\",1\n", "<stdin>:2:10: record 1: coordinate not a finite number: \"inf\""},
         {"csv", "id,WKT\n1\n", "<stdin>:2: record 1: a row of 1 fields, without the geometry's column 2"},
