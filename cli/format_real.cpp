@@ -413,6 +413,7 @@ private:
                 if (rest.size() > MaxCsvRecord) {
                     Bad(rest, 0, "record longer than " + std::to_string(MaxCsvRecord) + " bytes");
                     m_skipping = true;
+                    m_line += std::count(rest.begin(), rest.end(), '\n');
                     at = m_pending.size();
                 }
                 break;
@@ -420,6 +421,7 @@ private:
             if (scan == TCsvScan::BadQuote) {
                 Bad(rest, length, "a quote inside a field not wholly in quotes");
                 m_skipping = true;
+                m_line += std::count(rest.begin(), rest.begin() + ptrdiff_t(length), '\n');
                 at += length;
                 continue;
             }
