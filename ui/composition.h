@@ -43,7 +43,9 @@
 //            | change out                         |                          |
 // With the full refresh a request marks the whole scene, so a paint of
 // Change composes just the part it paints, as Compose does; Sync composes
-// nothing ahead.
+// nothing ahead. While Sync runs the update's paints (m_inUpdate) they all
+// show the same change, which the update's end marks shown (Painted); a
+// paint outside an update marks it itself.
 //
 // Beside it, the images: m_front is the picture, m_back the last
 // composition, which the incremental refresh draws again only in the box
