@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The window under a Wayland compositor: weston, headless, on a socket of its
 # own. The window test checks the decorated size, with the compositor's
-# output at scale 2 and at 1; the real program, given only WAYLAND_DISPLAY,
+# output at scale 2 and at 1, and under weston's kiosk shell that the window
+# keeps the size the kiosk gives it; the real program, given only WAYLAND_DISPLAY,
 # starts and writes the start-up curve.
 #
 #   wayland_test.sh WINDOW_TEST PROGRAM EXPECTED_POINTS QT_PLATFORM_PLUGINS WORK_DIR
@@ -44,11 +45,11 @@ trap 'exit 1' INT TERM HUP
 
 export XDG_RUNTIME_DIR=$work/runtime
 unset DISPLAY QT_QPA_PLATFORM XDG_SESSION_TYPE WAYLAND_SOCKET
-start_weston() {  # SCALE: weston with an output of that scale, on a socket of its own
+start_weston() {  # SCALE [SHELL]: weston with an output of that scale, on a socket of its own
     stop "$weston_pid"
-    export WAYLAND_DISPLAY=lumask-test-$1
+    export WAYLAND_DISPLAY=lumask-test-$1${2:+-$2}
     weston --backend=headless-backend.so --use-pixman --width=1280 --height=1024 --scale="$1" --idle-time=0 \
-        --socket="$WAYLAND_DISPLAY" >"$work/weston.log" 2>&1 &
+        --shell="${2:-desktop}-shell.so" --socket="$WAYLAND_DISPLAY" >"$work/weston.log" 2>&1 &
     weston_pid=$!
     local i
     for ((i = 0; i < 600; i++)); do
@@ -71,6 +72,9 @@ start_weston 2
 QT_QPA_PLATFORM=wayland LUMASK_TEST_SCALE=2 "$window_test" || fail "the window test under weston at scale 2"
 start_weston 1
 QT_QPA_PLATFORM=wayland LUMASK_TEST_SCALE=1 "$window_test" || fail "the window test under weston"
+# A kiosk (weston's kiosk shell, as cage) gives the window the whole output.
+start_weston 1 kiosk
+QT_QPA_PLATFORM=wayland LUMASK_TEST_KIOSK=1 "$window_test" || fail "the window test under weston's kiosk shell"
 
 cp -- "$program" "$work/lumask2" || fail "cannot copy $program"
 "$helper" 3 100 150 500 150 500 450 100 450 >"$work/start.txt" || fail "$helper could not compute the start-up curve"
