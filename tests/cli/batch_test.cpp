@@ -275,14 +275,7 @@ TEST_F(Command, WritesPolygonsBeforeTheInputEnds) {
         // The first polygon's points come while its input is still open.
         std::string got;
         const std::string expected = Smoothed(Triangle, 3);
-        while (got.size() < expected.size()) {
-            pollfd p{out[0], POLLIN, 0};
-            ASSERT_EQ(poll(&p, 1, 30000), 1) << "-j " << jobs << ": no points while the input is open";
-            char buf[4096];
-            const ssize_t n = read(out[0], buf, sizeof buf);
-            ASSERT_GT(n, 0);
-            got.append(buf, size_t(n));
-        }
+        ASSERT_TRUE(ReadAtLeast(out[0], expected.size(), got)) << "-j " << jobs << ": no points while the input is open";
         EXPECT_EQ(got, expected) << jobs;
         ASSERT_EQ(write(in[1], Square.data(), Square.size()), ssize_t(Square.size()));
         close(in[1]);

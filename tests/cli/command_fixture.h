@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,6 +114,20 @@ protected:
         r.out = options.stdoutPath.empty() && options.stdoutFd < 0 ? ReadWholeFile(m_work.path() / "stdout") : "";
         r.err = ReadWholeFile(m_work.path() / "stderr");
         return r;
+    }
+
+    // Reads from `fd` onto `got` until it holds `size` bytes; false where
+    // the writer ends first or nothing comes for 30 s.
+    static bool ReadAtLeast(int fd, size_t size, std::string& got) {
+        while (got.size() < size) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 30000) != 1) return false;
+            char buf[4096];
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n <= 0) return false;
+            got.append(buf, size_t(n));
+        }
+        return true;
     }
 
     TTempDir m_dir;

@@ -406,14 +406,7 @@ TEST_F(Command, KeepsIgnoredSignalsAndTakesInBlockedOnes) {
         ASSERT_EQ(write(in[1], first.data(), first.size()), ssize_t(first.size()));
         std::string got;
         const std::string expected = Smoothed(FrameText, 3);
-        while (got.size() < expected.size()) {
-            pollfd p{out[0], POLLIN, 0};
-            ASSERT_EQ(poll(&p, 1, 30000), 1) << r.name << ": no points while the input is open";
-            char buf[4096];
-            const ssize_t n = read(out[0], buf, sizeof buf);
-            ASSERT_GT(n, 0) << r.name;
-            got.append(buf, size_t(n));
-        }
+        ASSERT_TRUE(ReadAtLeast(out[0], expected.size(), got)) << r.name << ": no points while the input is open";
         for (const int signal : r.sent) kill(pid, signal);
         if (r.sent.empty()) close(out[0]);
         // The rest of the input: written in full only where the command
