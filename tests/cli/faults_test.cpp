@@ -163,6 +163,7 @@ TEST_F(Command, AFailedWriteNamesTheFileAndTheReason) {
         bool linked;
         rlim_t fileSizeLimit;
         std::string err;
+        std::string stdoutPath = {};  // empty: a file of the run's own
     } rows[] = {
         {"many polygons", {"--blocks", "-o", "out.txt"}, many, false, 100, "lumask-smooth: out.txt: File too large\n"},
         {"many polygons, a file written in place", {"--blocks", "-o", "out.txt"}, many, true, 100,
@@ -171,13 +172,17 @@ TEST_F(Command, AFailedWriteNamesTheFileAndTheReason) {
          "lumask-smooth: out.svg: File too large\n"},
         {"a full device", {"--blocks", "-o", "/dev/full"}, many, false, RLIM_INFINITY,
          "lumask-smooth: /dev/full: No space left on device\n"},
+        // Said once, the run ended there: not a success that said so at
+        // every batch.
+        {"a full standard output", {"--blocks"}, many, false, RLIM_INFINITY,
+         "lumask-smooth: standard output: No space left on device\n", "/dev/full"},
     };
     for (const auto& r : rows) {
         fs::remove(m_dir.path() / "out.hl");
         Write("out.txt", "previous points\r\n");
         Write("out.svg", "previous picture");
         if (r.linked) fs::create_hard_link(m_dir.path() / "out.txt", m_dir.path() / "out.hl");
-        const TResult got = Run(r.args, r.input, {.fileSizeLimit = r.fileSizeLimit});
+        const TResult got = Run(r.args, r.input, {.stdoutPath = r.stdoutPath, .fileSizeLimit = r.fileSizeLimit});
         EXPECT_EQ(got.exit, 1) << r.guards;
         EXPECT_EQ(got.err, r.err) << r.guards;
         EXPECT_EQ(Read("out.txt"), "previous points\r\n") << r.guards;
