@@ -3,7 +3,9 @@
 // document or a text sequence) and CSV with a geometry column; each
 // record's geometry a TRealGeometry, the text round it passed through.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "csv.h"
@@ -195,6 +197,47 @@ private:
     std::string m_padded;
 };
 
+// A document's bytes, grown by realloc: a large block grows by remapping
+// its pages rather than by a copy beside it, so that the document is in
+// memory once, not once and a half while it grows.
+class TDocumentText {
+public:
+    TDocumentText() = default;
+    TDocumentText(const TDocumentText&) = delete;
+    TDocumentText& operator=(const TDocumentText&) = delete;
+    ~TDocumentText() { std::free(m_data); }
+
+    void Append(std::string_view text) {
+        Reserve(m_size + text.size());
+        std::memcpy(m_data + m_size, text.data(), text.size());
+        m_size += text.size();
+    }
+    // The bytes, with `padding` zero bytes after them.
+    std::string_view Padded(size_t padding) {
+        Reserve(m_size + padding);
+        std::memset(m_data + m_size, 0, padding);
+        return {m_data, m_size};
+    }
+    void Release() {
+        std::free(m_data);
+        m_data = nullptr;
+        m_size = m_capacity = 0;
+    }
+
+private:
+    void Reserve(size_t size) {
+        if (size <= m_capacity) return;
+        const size_t capacity = std::max(size, m_capacity + m_capacity / 2 + 4096);
+        char* data = static_cast<char*>(std::realloc(m_data, capacity));
+        if (!data) throw std::bad_alloc();
+        m_data = data;
+        m_capacity = capacity;
+    }
+
+    char* m_data = nullptr;
+    size_t m_size = 0, m_capacity = 0;
+};
+
 // A GeoJSON document, held whole: its features are the records, its text
 // before the first and after the last two verbatim records round them.
 class TJsonDocumentReader final : public TRecordReader {
@@ -202,12 +245,11 @@ public:
     TJsonDocumentReader(int32_t input, TRecordSink& sink, int32_t passes)
         : m_input(input), m_sink(sink), m_passes(passes) {}
 
-    void Feed(std::string_view text) override { m_text.append(text); }
+    void Feed(std::string_view text) override { m_text.Append(text); }
 
     void Finish() override {
-        const size_t size = m_text.size();
-        m_text.append(JsonPadding(), '\0');
-        const std::string_view doc(m_text.data(), size);
+        const std::string_view doc = m_text.Padded(JsonPadding());
+        const size_t size = doc.size();
         TPlaces places(doc);
         TJsonDocument document;
         size_t faultAt = 0;
@@ -257,7 +299,7 @@ public:
             open();
             Verbatim(Replaced(doc, document.TailBegin, size, document, bbox));
         }
-        std::string().swap(m_text);
+        m_text.Release();
     }
 
 private:
@@ -341,7 +383,7 @@ private:
     int32_t m_input;
     TRecordSink& m_sink;
     int32_t m_passes;
-    std::string m_text;
+    TDocumentText m_text;
 };
 
 class TGeoJsonFormat final : public TRecordFormat {

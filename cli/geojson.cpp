@@ -100,8 +100,10 @@ public:
         m_f.Begin = begin;
         bool geometry = false;
         int bbox = -1;
+        // Keys compared as they stand, unescaped only where they hold an
+        // escape: a document's keys are not copied.
         for (auto field : object) {
-            const std::string_view key = field.unescaped_key();
+            const od::raw_json_string key = field.key();
             od::value v = field.value();
             if (key == "geometry") {
                 geometry = true;
@@ -137,7 +139,7 @@ public:
         size_t coordinatesAt = 0;
         TNested nested;
         for (auto field : object) {
-            const std::string_view key = field.unescaped_key();
+            const od::raw_json_string key = field.key();
             od::value member = field.value();
             if (key == "type") {
                 const size_t typeAt = At(member);
@@ -417,7 +419,7 @@ bool TGeoJsonReader::Read(std::string_view text, const std::function<void(TJsonF
             throw TJsonFault{location(), JsonError(notObject)};
         std::string_view type;
         for (auto field : top) {
-            if (std::string_view(field.unescaped_key()) != "type")
+            if (!(od::raw_json_string(field.key()) == "type"))
                 continue;
             od::value v = field.value();
             if (v.get_string().get(type) != simdjson::SUCCESS)
@@ -448,7 +450,7 @@ bool TGeoJsonReader::Read(std::string_view text, const std::function<void(TJsonF
         }
         bool features = false;
         for (auto field : doc.get_object()) {
-            const std::string_view key = field.unescaped_key();
+            const od::raw_json_string key = field.key();
             od::value v = field.value();
             const size_t valueAt = at(v.raw_json_token().data());
             if (key == "bbox") {

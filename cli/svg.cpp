@@ -98,19 +98,19 @@ std::string TSvgPicture::Text() const {
         const double margin = extent > 0 ? extent * 0.02 : 1;
         const double w = m_highX - m_lowX + 2 * margin, h = m_highY - m_lowY + 2 * margin;
         const double scale = MapSize / std::max(w, h);
-        std::string box;
-        for (double v : {m_lowX - margin, -m_highY - margin, w, h}) {
-            if (!box.empty()) box += ' ';
-            AppendDouble(box, v);
-        }
+        std::string left, top, box;
+        AppendDouble(left, m_lowX - margin);
+        AppendDouble(top, -m_highY - margin);
+        box = left + " " + top + " ";
+        AppendDouble(box, w);
+        box += ' ';
+        AppendDouble(box, h);
         std::string svg;
         AppendLine(svg, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
         AppendLine(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
                             std::to_string(std::max(1L, std::lround(w * scale))) + "\" height=\"" +
                             std::to_string(std::max(1L, std::lround(h * scale))) + "\" viewBox=\"" + box + "\">");
-        AppendLine(svg, "<rect x=\"" + box.substr(0, box.find(' ')) + "\" y=\"" +
-                            box.substr(box.find(' ') + 1, box.find(' ', box.find(' ') + 1) - box.find(' ') - 1) +
-                            "\" width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>");
+        AppendLine(svg, "<rect x=\"" + left + "\" y=\"" + top + "\" width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>");
         svg += m_body;
         AppendLine(svg, "</svg>");
         return svg;
