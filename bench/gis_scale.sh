@@ -7,7 +7,8 @@
 #     every core and with -j 1, to a file;
 #   - PostGIS's ST_ChaikinSmoothing over the same table in one query,
 #     COPY (SELECT ST_AsText(...)) to a file, every parallel worker allowed
-#     (the plan is printed to show them), on a throwaway server of its own
+#     (the plan is printed to show them), and once more with none (the
+#     per-core cost beside -j 1's), on a throwaway server of its own
 #     (a temporary directory, a unix socket there, no TCP), removed at the
 #     end;
 #   - turf's polygonSmooth over the same hexagons as one FeatureCollection
@@ -81,8 +82,10 @@ if [[ -n $pg_bin ]] && as_postgres test -x "$pg_bin/initdb"; then
     -c "copy hex from '$work/hex1m.wkt'" -c "alter table hex set (parallel_workers = $workers)" -c "vacuum analyze hex"
   echo "PostGIS's plan:"
   "${psql[@]}" -At -c "explain select ST_AsText(ST_ChaikinSmoothing(geom, 3)) from hex" | sed 's/^/  /'
-  names+=(postgis)
-  commands+=("${psql[*]} -c \"copy (select ST_AsText(ST_ChaikinSmoothing(geom, 3)) from hex) to '$work/pg/out.wkt'\"")
+  # And on one core, the per-core cost beside -j 1's.
+  names+=(postgis postgis-j1)
+  commands+=("${psql[*]} -c \"copy (select ST_AsText(ST_ChaikinSmoothing(geom, 3)) from hex) to '$work/pg/out.wkt'\""
+             "${psql[*]} -c 'set max_parallel_workers_per_gather = 0' -c \"copy (select ST_AsText(ST_ChaikinSmoothing(geom, 3)) from hex) to '$work/pg/out.wkt'\"")
 else
   echo "PostgreSQL with PostGIS is not installed (Debian: postgresql postgresql-15-postgis-3): no comparison"
 fi
@@ -127,6 +130,8 @@ for name in names:
 for other in ("postgis", "turf"):
     if other in names:
         print(f"{other} against every core: WKT {ratio('wkt', other):.1f} x, text sequences {ratio('seq', other):.1f} x")
+if "postgis-j1" in names:
+    print(f"postgis on one core against -j 1: WKT {ratio('wkt-j1', 'postgis-j1'):.1f} x")
 print(f"text sequences against WKT per point: every core {ratio('wkt', 'seq'):.2f} x, -j 1 {ratio('wkt-j1', 'seq-j1'):.2f} x")
 EOF
 echo "peak RSS: text sequences, ten hexagons $rss_seq10 kB, a million $rss_seq kB (-j 1: $rss_seq_j1 kB)"
