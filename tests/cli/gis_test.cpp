@@ -66,6 +66,23 @@ TEST_F(Command, GeoJsonComesBackWithItsPropertiesAndIds) {
     EXPECT_EQ(doc.exit, 0) << doc.err;
     EXPECT_EQ(doc.out, CollectionSmoothed);
 
+    // A collection's own bbox, before its features, is over all of them
+    // once smoothed.
+    const TResult boxed = Run({"--format", "geojson", "-p", "1"},
+                              "{\"type\":\"FeatureCollection\",\"bbox\":[0,0,18,18],\"features\":["
+                              "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[[0,0],[8,0],[8,8]]}},"
+                              "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[18,18]}}]}");
+    EXPECT_EQ(boxed.out, "{\"type\":\"FeatureCollection\",\"bbox\":[0,0,18,18],\"features\":["
+                         "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[[0,0],[6,0],[8,2],[8,8]]}},"
+                         "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[18,18]}}]}")
+        << "its extent holds: as it came";
+    const TResult shrunk = Run({"--format", "geojson", "-p", "1"},
+                               "{\"type\":\"FeatureCollection\",\"bbox\":[0,0,8,8],\"features\":["
+                               "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[[[0,0],[8,0],[8,8],[0,0]]]}}]}");
+    EXPECT_EQ(shrunk.out, "{\"type\":\"FeatureCollection\",\"bbox\":[2,0,8,6],\"features\":["
+                          "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Polygon\",\"coordinates\":"
+                          "[[[2,0],[6,0],[8,2],[8,6],[6,6],[2,2],[2,0]]]}}]}");
+
     // The same features a line each, one after RFC 8142's separator.
     const std::string seq =
         "\x1e {\"type\":\"Feature\",\"id\":\"a\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[[0,0],[8,0],[8,8]]},"
@@ -151,8 +168,14 @@ TEST_F(Command, BadNumbersAndDocumentsAreToldWhereTheyAre) {
 }
 
 TEST_F(Command, RealFormatsGiveTheSameBytesWhateverTheJobs) {
-    for (const std::string format : {"wkt", "csv", "geojsonseq"}) {
-        Write("in.txt", ManyLines(format));
+    for (const std::string format : {"wkt", "csv", "geojsonseq", "geojson"}) {
+        std::string text = ManyLines(format == "geojson" ? "geojsonseq" : format);
+        if (format == "geojson") {
+            // The same features as one collection, a comma after each but the last.
+            for (size_t at = 0; (at = text.find("}\n{", at)) != std::string::npos; at += 3) text.insert(at + 1, ",");
+            text = "{\"type\":\"FeatureCollection\",\"features\":[\n" + text + "]}\n";
+        }
+        Write("in.txt", text);
         std::vector<std::string> args = {"--format", format, "--skip-bad", "-p", "3", "in.txt"};
         if (format == "wkt") args.insert(args.end(), {"--arithmetic", "double"});
         args.insert(args.end(), {"-j", "1"});
@@ -161,7 +184,7 @@ TEST_F(Command, RealFormatsGiveTheSameBytesWhateverTheJobs) {
         const TResult five = Run(args, "");
         EXPECT_EQ(five.out, one.out) << format;
         EXPECT_EQ(five.err, one.err) << format;
-        EXPECT_EQ(one.exit, format == "geojsonseq" ? 0 : 1) << format << one.err;
+        EXPECT_EQ(one.exit, format.starts_with("geojson") ? 0 : 1) << format << one.err;
         EXPECT_GT(one.out.size(), size_t{100000}) << format;
     }
 }
