@@ -247,7 +247,7 @@ void BM_SmoothCommand(benchmark::State& state) {
     SetPolygon(CornersOf(state));
     TResultList input;
     for (int32_t i = 0; i < CornerCount; ++i) input.AppendPoint(Corners[i].X, Corners[i].Y);
-    const std::string text = input.Text();
+    const std::string text(input.Text());
     const std::string path = (Dir() / "smooth.txt").string();
     const std::unique_ptr<TRecordFormat> format = TextFormat(false);
     TGridSmoother smoother(PassesOf(state));

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bytes.h"
 #include "lines.h"
 #include "pipeline.h"
 #include "safesave.h"
@@ -93,7 +94,11 @@ constexpr char Usage[] =
     "corners or overflowed;\n"
     "2 bad arguments, input or polygon; 128 + N ended by signal N. On failure\n"
     "no named file is changed, but for a FIFO, a device or another file that\n"
-    "is written in place.\n";
+    "is written in place.\n"
+    "\n"
+    "Examples:\n"
+    "  printf '100 150\\n250 150\\n100 300\\n' | lumask-smooth -p 1 --svg t.svg\n"
+    "  psql -At -c 'select ST_AsText(geom) from t' | lumask-smooth --format wkt\n";
 
 constexpr char Version[] = "lumask-smooth " LUMASK_VERSION "\n";
 
@@ -302,18 +307,26 @@ private:
 // One polygon's points, held until the run has gone through: then the
 // picture is staged, and the points written or staged after it, so that a
 // picture that cannot be written leaves the points unwritten too, and an
-// input that fails opens no output file.
+// input that fails opens no output file. The run's one piece of output is
+// taken as it is, not copied.
 class THeld final : public TPipelineOutput {
 public:
     bool Write(std::string_view bytes) override {
-        m_bytes.append(bytes);
+        m_bytes.Append(bytes);
+        return true;
+    }
+    bool Take(TBytes& bytes, size_t from) override {
+        if (m_bytes.Size() > m_from) return Write(bytes.View(from));
+        std::swap(m_bytes, bytes);
+        m_from = from;
         return true;
     }
     void Say(std::string_view message) override { lumask::Say(message); }
-    const std::string& Bytes() const { return m_bytes; }
+    std::string_view Bytes() const { return m_bytes.View(m_from); }
 
 private:
-    std::string m_bytes;
+    TBytes m_bytes;
+    size_t m_from = 0;
 };
 
 int Run(int argc, char** argv) {
@@ -336,8 +349,7 @@ int Run(int argc, char** argv) {
     p.blocks = o.blocks;
     p.skipBad = o.skipBad;
     p.single = OnePolygon(o);
-    // One record has nothing to share out.
-    p.jobs = p.single ? 1 : o.jobs > 0 ? o.jobs : ProcessorCount();
+    p.jobs = o.jobs > 0 ? o.jobs : ProcessorCount();
     p.picture = !o.svg.empty();
     std::vector<std::string> names;
     for (const std::string& input : o.inputs) names.push_back(InputName(input));

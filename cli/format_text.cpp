@@ -111,10 +111,8 @@ public:
     int64_t LongestPendingLines() const override { return PointCapacity; }
 
     void Write(const TRecord&, const TGeometry& smoothed, TBytes& out) const override {
-        char* const start = out.Reserve(smoothed.Points.size() * LongestPointLine + 6);
-        char* p = start;
-        for (const TPoint& q : smoothed.Points) p = FormatPointLine(p, q.X, q.Y);
-        out.SetEnd(p);
+        const size_t n = smoothed.Points.size();
+        out.SetEnd(FormatPointRun(smoothed.Points.data(), n, out.Reserve(n * LongestPointLine + 6), PointLineForm));
     }
     std::string_view Separator() const override { return "\r\n"; }
 

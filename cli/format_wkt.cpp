@@ -261,14 +261,9 @@ public:
 private:
     // "x y," a point, the first point's text again at the end.
     static void WriteRing(std::span<const TPoint> points, TBytes& out) {
-        char* const start = out.Reserve((points.size() + 1) * 24);
-        char* p = start;
-        for (const TPoint& q : points) {
-            p = FormatInt(p, q.X);
-            *p++ = ' ';
-            p = FormatInt(p, q.Y);
-            *p++ = ',';
-        }
+        static constexpr TPointForm Form = {{' ', 0}, 1, {',', 0}, 1};
+        char* const start = out.Reserve((points.size() + 1) * LongestPointLine + 6);
+        char* const p = FormatPointRun(points.data(), points.size(), start, Form);
         const size_t first = size_t(std::find(start, p, ',') - start);
         std::memmove(p, start, first);
         out.SetEnd(p + first);

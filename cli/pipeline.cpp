@@ -254,6 +254,12 @@ private:
 // one job, workers smooth them, and whichever worker finishes the next
 // batch in input order writes it and every finished one after it. The
 // batches in flight are bounded, so the reader waits for slow writes.
+//
+// The first batch is smoothed on the reader's thread, and so is the last
+// where no worker has started; a worker is started only when a batch waits
+// with no worker free to take it. One polygon, or a small input, runs on
+// one thread, as starting threads would cost more than they could save,
+// and a large input soon has them all.
 class TPipeline final : public TRecordSink {
 public:
     TPipeline(const TPipelineOptions& options, std::span<const std::string> names, TPipelineOutput& out,
@@ -268,7 +274,6 @@ public:
             m_stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
             // One batch a worker, and two more waiting their turn.
             m_slots.resize(size_t(m_o.jobs) + 2);
-            for (int i = 0; i < m_o.jobs; ++i) m_workers.emplace_back([this] { Work(); });
         }
     }
 
@@ -303,16 +308,19 @@ public:
     // come out as they come in. A bad record that ends the run ends it
     // here, though its end is not read yet: the rest of it cannot change
     // what is told, and the input may be a pipe left open or endless.
-    void Fed() {
+    // `last`: the run's input has ended.
+    void Fed(bool last) {
         if (m_open && !m_o.skipBad && Current().Bad()) End();
-        Flush();
+        Flush(last);
     }
 
     // Hands the complete records on; an open one stays to be completed.
-    void Flush() {
+    // The run's first batch, and its last where no worker has started, are
+    // smoothed here: no other batch is in flight then.
+    void Flush(bool last = false) {
         if (m_readEnded || (m_current.count == 0 && m_current.text.Size() == 0 && m_current.fatal.empty())) return;
         m_readEnded = m_readEnds;
-        if (m_o.jobs <= 1) {
+        if (m_o.jobs <= 1 || m_batches++ == 0 || ((last || m_readEnds) && m_workers.empty())) {
             m_smoother.Process(m_current, m_done, m_buffers);
             Deliver(m_done);
             Recycle(m_current);
@@ -330,18 +338,22 @@ public:
         m_current.Empty();
         slot.done = false;
         ++m_filled;
+        const bool another = m_filled - m_taken > m_idle && m_workers.size() < size_t(m_o.jobs);
+        lock.unlock();
+        if (another) m_workers.emplace_back([this] { Work(); });
         m_forWorkers.notify_one();
     }
 
     // Hands on a piece of input `input` holding whole records, from line
-    // `firstLine`, after the records read so far.
-    void HandText(std::string_view text, int32_t input, int64_t firstLine) {
+    // `firstLine`, after the records read so far; `last`: the run's input
+    // ends with it.
+    void HandText(std::string_view text, int32_t input, int64_t firstLine, bool last = false) {
         Flush();
         if (m_readEnded) return;
         m_current.text.Append(text);
         m_current.input = input;
         m_current.firstLine = firstLine;
-        Flush();
+        Flush(last);
     }
 
     // Ends the run's input where it stands, with `message` in its place.
@@ -361,7 +373,7 @@ public:
     int StopFd() const { return m_stopFd; }
 
     TPipelineResult Finish() {
-        Flush();
+        Flush(true);
         Close();
         return m_result;
     }
@@ -392,7 +404,9 @@ private:
         TWorkBuffers buffers(m_o.passes);
         std::unique_lock lock(m_mutex);
         for (;;) {
+            ++m_idle;
             m_forWorkers.wait(lock, [&] { return m_taken < m_filled || m_closed; });
+            --m_idle;
             if (m_taken == m_filled) return;
             TSlot& slot = m_slots[m_taken++ % m_slots.size()];
             lock.unlock();
@@ -435,7 +449,7 @@ private:
         // The format's separator leads each batch's text; the run's first
         // record goes without it.
         const size_t from = m_result.polygons == 0 ? m_format->Separator().size() : 0;
-        if ((d.polygons > 0 || d.verbatim) && !m_out.Write(d.text.View(from))) {
+        if ((d.polygons > 0 || d.verbatim) && !m_out.Take(d.text, from)) {
             m_result.code = ExitFailed;
             Stop();
             return;
@@ -480,6 +494,8 @@ private:
     uint64_t m_filled = 0, m_taken = 0, m_written = 0;
     bool m_writing = false;
     bool m_closed = false;
+    uint64_t m_batches = 0;  // the reader's: handed on so far
+    size_t m_idle = 0;       // workers waiting for a batch
     std::atomic<bool> m_stopped = false;
     int m_stopFd = -1;
     std::vector<std::thread> m_workers;
@@ -497,9 +513,10 @@ namespace {
 // in bounded memory.
 class TInputReader {
 public:
+    // `last`: the run's last input.
     TInputReader(const TPipelineOptions& options, const TRecordFormat& format, TPipeline& pipeline, int fd,
-                 int32_t input, const std::string& name)
-        : m_o(options), m_format(format), m_pipeline(pipeline), m_fd(fd), m_input(input), m_name(name) {}
+                 int32_t input, const std::string& name, bool last)
+        : m_o(options), m_format(format), m_pipeline(pipeline), m_fd(fd), m_input(input), m_name(name), m_last(last) {}
 
     void Read() {
         const size_t piece = PieceBytes(m_o.passes);
@@ -517,10 +534,10 @@ public:
             if (n == 0) {
                 if (reader) {
                     reader->Finish();
-                    m_pipeline.Fed();
+                    m_pipeline.Fed(m_last);
                 } else if (old > 0) {
                     // The last record may end without its line break.
-                    m_pipeline.HandText(pending.View(), m_input, line);
+                    m_pipeline.HandText(pending.View(), m_input, line, m_last);
                 }
                 return;
             }
@@ -547,7 +564,7 @@ public:
             }
             if (reader) {
                 reader->Feed(text);
-                m_pipeline.Fed();
+                m_pipeline.Fed(false);
                 pending.Truncate(0);
             }
         }
@@ -610,6 +627,7 @@ private:
     int m_fd;
     int32_t m_input;
     const std::string& m_name;
+    bool m_last;
 };
 
 }  // namespace
@@ -624,7 +642,7 @@ TPipelineResult RunPipeline(const TPipelineOptions& options, std::span<const std
             pipeline.Fail(names[k] + ": cannot open: " + SystemErrorText(errno));
             break;
         }
-        TInputReader(options, pipeline.Format(), pipeline, fd, int32_t(k), names[k]).Read();
+        TInputReader(options, pipeline.Format(), pipeline, fd, int32_t(k), names[k], k + 1 == paths.size()).Read();
         if (!fromStdin) ::close(fd);
     }
     TPipelineResult result = pipeline.Finish();

@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 
+#include "bytes.h"
 #include "formats.h"
 #include "smooth.h"
 
@@ -63,6 +64,9 @@ class TPipelineOutput {
 public:
     // The output's bytes; false when the write failed, having told why.
     virtual bool Write(std::string_view bytes) = 0;
+    // The same for `bytes` from `from` on, which the output may take whole,
+    // leaving `bytes` with storage of its own.
+    virtual bool Take(TBytes& bytes, size_t from) { return Write(bytes.View(from)); }
     // A message for standard error, one line, without the program's name.
     virtual void Say(std::string_view message) = 0;
 

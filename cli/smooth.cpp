@@ -5,6 +5,8 @@
 #include <span>
 
 #include "checked.h"
+#include "curvepoint.h"
+#include "roundrun.h"
 
 namespace lumask {
 
@@ -25,14 +27,19 @@ int32_t TGridSmoother::Smooth(const TGeometry& g, TGeometry& smoothed) {
         const int32_t n = static_cast<int32_t>(corners.size());
         const size_t points = RingPoints(n);
         if (m_work.size() < points) {
-            m_work.resize(points);
-            m_next.resize(points);
+            m_work = TZeroedVector<TPointF>(points);
+            m_next = TZeroedVector<TPointF>(points);
         }
         fewest = std::min(fewest, SubdivideInto(corners.data(), n, m_passes, m_work.data(), m_next.data()));
         const size_t at = smoothed.Points.size();
         smoothed.Points.resize(at + points);
         TPoint* to = smoothed.Points.data() + at;
-        for (size_t i = 0; i < points; ++i) to[i] = {RoundCoord(m_next[i].X), RoundCoord(m_next[i].Y)};
+        // Tame corners' points need no range test (curvepoint.h): rounded a
+        // run at a time.
+        if (std::all_of(corners.begin(), corners.end(), IsTame))
+            RoundRun(m_next.data(), to, int32_t(points));
+        else
+            for (size_t i = 0; i < points; ++i) to[i] = {RoundCoord(m_next[i].X), RoundCoord(m_next[i].Y)};
         smoothed.EndPath();
     }
     return fewest;

@@ -11,6 +11,7 @@
 #include "records.h"
 #include "subdivide.h"
 #include "types.h"
+#include "zeroed.h"
 
 namespace lumask {
 
@@ -47,7 +48,9 @@ public:
 
 private:
     int32_t m_passes;
-    std::vector<TPointF> m_work, m_next;
+    // Made afresh where they grow, not grown: a run touches the pages its
+    // largest ring writes, no more.
+    TZeroedVector<TPointF> m_work, m_next;
 };
 
 }  // namespace lumask

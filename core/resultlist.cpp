@@ -10,46 +10,9 @@
 namespace lumask {
 
 void TResultList::Clear() {
-    m_text.clear();
+    m_text.Truncate(0);
     m_count = 0;
     m_indexed = false;
-}
-
-void TResultList::Append(std::string_view line) {
-    m_text.append(line);
-    m_text.append("\r\n");
-    ++m_count;
-    m_indexed = false;
-}
-
-namespace {
-
-// Appends buf[0 .. n-1] with a copy of fixed length N, which the compiler
-// inlines; for a dozen bytes the library's memcpy costs more than the
-// formatting.
-template <size_t N>
-void AppendFixed(std::string& text, const char* buf) {
-    text.append(buf, N);
-}
-
-}  // namespace
-
-// The line is formed on the stack and appended with AppendFixed; once the
-// list's storage has grown to a refresh's size nothing is allocated.
-void TResultList::AppendPoint(int32_t x, int32_t y) {
-    alignas(16) char buf[LongestPointLine + 6];
-    const size_t length = static_cast<size_t>(FormatPointLine(buf, x, y) - buf);
-    ++m_count;
-    m_indexed = false;
-    // "x, y" with x and y of one to three digits: 6 to 10 characters.
-    switch (length) {
-        case 10: AppendFixed<10>(m_text, buf); break;
-        case 9: AppendFixed<9>(m_text, buf); break;
-        case 8: AppendFixed<8>(m_text, buf); break;
-        case 7: AppendFixed<7>(m_text, buf); break;
-        case 6: AppendFixed<6>(m_text, buf); break;
-        default: m_text.append(buf, length); break;
-    }
 }
 
 namespace {
@@ -69,13 +32,12 @@ char* FormatPointLines(const TPoint* points, int32_t count, char* out, uint32_t*
 }  // namespace
 
 void TResultList::AssignPoints(const TPoint* points, int32_t count) {
-    const size_t room = size_t(count) * LongestPointLine + 6;
-    if (m_lines.size() < room) m_lines.resize(room);
-    m_starts.resize(size_t(count));
-    const char* end = FormatPointLines(points, count, m_lines.data(), m_starts.data(), 0);
     // Room for the longest lines, so that no ReplacePoints has to grow it.
-    if (m_text.capacity() < room) m_text.reserve(room);
-    m_text.assign(m_lines.data(), size_t(end - m_lines.data()));
+    const size_t room = size_t(count) * LongestPointLine + 6;
+    m_text.Truncate(0);
+    m_starts.resize(size_t(count));
+    char* const text = m_text.Reserve(room);
+    m_text.SetEnd(FormatPointLines(points, count, text, m_starts.data(), 0));
     m_count = count;
     m_indexed = true;
 }
@@ -121,17 +83,14 @@ void TResultList::ReplacePoints(int32_t first, const TPoint* points, int32_t cou
     if (!m_indexed) Line(first);
     const size_t begin = m_starts[size_t(first)];
     const size_t end = size_t(first) + size_t(count) < m_starts.size() ? m_starts[size_t(first) + size_t(count)]
-                                                                         : m_text.size();
-    if (ReplaceFixedWidth(m_text.data(), begin, end - begin, points, count, m_starts.data() + first)) return;
+                                                                         : m_text.Size();
+    if (ReplaceFixedWidth(m_text.Data(), begin, end - begin, points, count, m_starts.data() + first)) return;
     const size_t room = size_t(count) * LongestPointLine + 6;
     if (m_lines.size() < room) m_lines.resize(room);
     const size_t length =
         size_t(FormatPointLines(points, count, m_lines.data(), m_starts.data() + first, begin) - m_lines.data());
-    if (length == end - begin) {
-        std::memcpy(m_text.data() + begin, m_lines.data(), length);
-        return;
-    }
-    m_text.replace(begin, end - begin, m_lines.data(), length);
+    m_text.Replace(begin, end - begin, {m_lines.data(), length});
+    if (length == end - begin) return;
     const int64_t shift = int64_t(length) - int64_t(end - begin);
     for (size_t i = size_t(first) + size_t(count); i < m_starts.size(); ++i)
         m_starts[i] = static_cast<uint32_t>(int64_t(m_starts[i]) + shift);
@@ -142,20 +101,21 @@ std::string_view TResultList::Line(int32_t i) const {
     if (!m_indexed) {
         m_starts.clear();
         // Every line ends with CR LF, and no line holds a line break.
-        for (size_t at = 0; at < m_text.size();) {
+        const std::string_view text = m_text.View();
+        for (size_t at = 0; at < text.size();) {
             m_starts.push_back(uint32_t(at));
-            const size_t end = m_text.find('\n', at);
+            const size_t end = text.find('\n', at);
             if (end == std::string::npos) break;
             at = end + 1;
         }
         m_indexed = true;
     }
     const size_t begin = m_starts[size_t(i)];
-    const size_t end = (size_t(i) + 1 < m_starts.size() ? m_starts[size_t(i) + 1] : m_text.size()) - 2;
-    return std::string_view(m_text).substr(begin, end - begin);
+    const size_t end = (size_t(i) + 1 < m_starts.size() ? m_starts[size_t(i) + 1] : m_text.Size()) - 2;
+    return m_text.View().substr(begin, end - begin);
 }
 
-void TResultList::SaveToFile(const std::string& path) { m_save.Save(path, m_text); }
+void TResultList::SaveToFile(const std::string& path) { m_save.Save(path, m_text.View()); }
 
 std::string PointsFilePath(const std::string& dir) {
     std::string path = dir;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bytes.h"
+#include "pointtext.h"
 #include "safesave.h"
 #include "types.h"
 
@@ -17,6 +19,7 @@ inline constexpr std::string_view PointsFileName = "zzzLumask.txt";
 
 // An ordered list of lines kept as one CR LF separated text, so that saving
 // is a single write and clearing keeps the storage for the next refresh.
+// Lines are formatted straight into that text, not formed apart and copied.
 class TResultList {
 public:
     TResultList() = default;
@@ -24,10 +27,12 @@ public:
     TResultList& operator=(const TResultList&) = delete;
 
     void Clear();
-    // `line` holds no line break.
-    void Append(std::string_view line);
     // Appends the line "%d, %d".
-    void AppendPoint(int32_t x, int32_t y);
+    void AppendPoint(int32_t x, int32_t y) {
+        m_text.SetEnd(FormatPointLine(m_text.Reserve(LongestPointLine + 6), x, y));
+        ++m_count;
+        m_indexed = false;
+    }
     // Makes the lines those of `points`, one "%d, %d" line each, with the
     // storage for any later ReplacePoints of as many points.
     void AssignPoints(const TPoint* points, int32_t count);
@@ -38,13 +43,13 @@ public:
     int32_t Count() const { return m_count; }
     std::string_view Line(int32_t i) const;
     // Every line followed by CR LF: exactly the bytes of the saved file.
-    const std::string& Text() const { return m_text; }
+    std::string_view Text() const { return m_text.View(); }
 
     // Saves Text() to the file at `path` (TSafeSave::Save).
     void SaveToFile(const std::string& path);
 
 private:
-    std::string m_text;
+    TBytes m_text;
     int32_t m_count = 0;
     // Where each line starts, found when a line is first asked for: the
     // refresh only appends and saves, and need not write them.

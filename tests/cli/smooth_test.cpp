@@ -35,7 +35,7 @@ using Points = std::vector<TPoint>;
 std::string Listed(const Points& points) {
     TResultList list;
     for (const TPoint& p : points) list.AppendPoint(p.X, p.Y);
-    return list.Text();
+    return std::string(list.Text());
 }
 
 std::string Times(const std::string& s, int count) {

@@ -111,7 +111,7 @@ TEST_F(IncrementalRefresh, SameCornersChangeNothing) {
     TIncrementalRefresh incremental;
     TResultList list;
     EXPECT_EQ(incremental.Update(list, 3).outcome, TIncrementalRefresh::TOutcome::Rebuilt);
-    const std::string text = list.Text();
+    const std::string text(list.Text());
     const TIncrementalRefresh::TChange change = incremental.Update(list, 3);
     EXPECT_EQ(change.outcome, TIncrementalRefresh::TOutcome::Updated);
     EXPECT_TRUE(change.curve.Empty() && change.corners.Empty());
@@ -150,7 +150,7 @@ TEST_F(IncrementalRefresh, DeclinesCornersBeyondTheLimit) {
     TIncrementalRefresh incremental;
     TResultList list;
     incremental.Update(list, 3);
-    const std::string text = list.Text();
+    const std::string text(list.Text());
     // Another subdivision since: the buffers hold its result, which a
     // declined update must not replace with its own.
     WorkCount = CornerCount;

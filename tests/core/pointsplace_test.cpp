@@ -24,7 +24,7 @@ namespace {
 class StateDirectory : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_list.Append("275, 150");
+        m_list.AppendPoint(275, 150);
         fs::permissions(m_dir.path(), fs::perms(0755));  // only home's own mode stops an other user
         fs::create_directory(m_home);
     }

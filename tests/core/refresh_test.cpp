@@ -68,7 +68,7 @@ TEST_F(Refresh, FewerThanTwoCornersEmptiesTheListAndTouchesNothingElse) {
     for (int corners : {0, 1}) {
         SetCorners({{200, 200}});
         CornerCount = corners;
-        m_list.Append("stale");
+        m_list.AppendPoint(1, 2);  // a stale line
         const std::vector<uint32_t> before = m_pixels;
         RefreshIntoDir(3, true);
         EXPECT_EQ(m_list.Count(), 0) << corners;

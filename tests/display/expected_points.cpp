@@ -30,6 +30,6 @@ int main(int argc, char** argv) {
     lumask::TResultList list;
     for (int32_t i = 0; i < lumask::WorkCount; ++i)
         list.AppendPoint(lumask::RoundCoord(lumask::NextPts[i].X), lumask::RoundCoord(lumask::NextPts[i].Y));
-    const std::string& text = list.Text();
+    const std::string_view text = list.Text();
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : 1;
 }

@@ -74,7 +74,7 @@ public:
         m_reference->chkPolyline->setChecked(form->chkPolyline->isChecked());
     }
 
-    static ::testing::AssertionResult SameText(const char* what, const std::string& a, const std::string& b) {
+    static ::testing::AssertionResult SameText(const char* what, std::string_view a, std::string_view b) {
         if (a == b) return ::testing::AssertionSuccess();
         size_t i = 0;
         while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Bytes that grow without being zero-filled first: the command's input
-// pieces and its output, written into in place.
+// Bytes that grow without being zero-filled first, written into in place:
+// the result list's text, the command's input pieces and its output.
 #pragma once
 
 #include <algorithm>
@@ -31,12 +31,23 @@ public:
         m_size += s.size();
     }
     void Truncate(size_t size) { m_size = size; }
+    // Bytes at..at+length-1 (all present) become `with`, the rest moving
+    // up or down behind them.
+    void Replace(size_t at, size_t length, std::string_view with) {
+        if (with.size() > length) Reserve(with.size() - length);
+        char* const data = m_data.get();
+        std::memmove(data + at + with.size(), data + at + length, m_size - at - length);
+        std::memcpy(data + at, with.data(), with.size());
+        m_size = m_size - length + with.size();
+    }
     // Drops the first n bytes, moving the rest to the front.
     void Consume(size_t n) {
         if (n < m_size) std::memmove(m_data.get(), m_data.get() + n, m_size - n);
         m_size -= std::min(n, m_size);
     }
     size_t Size() const { return m_size; }
+    size_t Capacity() const { return m_capacity; }
+    char* Data() { return m_data.get(); }
     std::string_view View(size_t from = 0) const { return {m_data.get() + from, m_size - from}; }
 
 private:
