@@ -1,35 +1,50 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# lumask-smooth at data scale, whole runs timed side by side by farm-bench
-# (each pair run in turn, A B A B ..., the ratio taken pair by pair):
+# lumask-smooth at data scale, whole runs timed by hyperfine in rounds (each
+# round runs every command of a comparison once, in turn, so that a drift of
+# the machine's speed reaches all of them alike; the medians are quoted):
 #   - 10,000 hexagons at 3 passes in one run against 10,000 runs;
-#   - a million hexagons at 3 passes in one run to a file, every core
-#     against -j 1, in the command's own format and in WKT, in ns per output
-#     point; and the single-polygon figure beside them: one polygon of
-#     65,536 output points, less the start of a run;
+#   - a million hexagons at 3 passes, in the command's own format and in
+#     WKT, with -j 1 and on every core, to /dev/null and to a file, each
+#     against cat of the same output bytes to the same place;
+#   - one polygon of 65,536 output points less the start of a run (a run
+#     of one hexagon), per point, against the same work in process
+#     (lumask_bench's BM_SmoothCommand, where it is built);
 #   - the million in WKT on every core against PostGIS's ST_ChaikinSmoothing
-#     over the same polygons in one query writing WKT to a file, on a
-#     throwaway server of its own (a temporary directory, a unix socket
-#     there, no TCP), stopped and removed at the end;
+#     over the same polygons in one query writing WKT to a file with COPY,
+#     every parallel worker allowed (as many processes as processors; the
+#     plan's and the run's workers are printed), on a throwaway server of
+#     its own (a temporary directory, a unix socket there, no TCP), stopped
+#     and removed at the end;
 #   - the peak RSS of the million against ten polygons (/usr/bin/time -v).
-# Usage: bash bench/batch_scale.sh [LUMASK_SMOOTH]; without it the command
-# is built optimised in build-bench. Needs farm-bench and hyperfine;
+# Usage: bash bench/batch_scale.sh [LUMASK_SMOOTH [PREVIOUS_LUMASK_SMOOTH]];
+# without them the command and lumask_bench are built optimised in
+# build-bench (with them, the build tree's lumask_bench beside the command
+# serves, where there is one); with a previous build, its outputs of the
+# million are compared with these byte for byte first. Needs hyperfine and Python 3;
 # PostgreSQL and PostGIS (Debian: postgresql postgresql-15-postgis-3) for
 # the comparison, which is left out without them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-for tool in farm-bench hyperfine python3; do
+for tool in hyperfine python3; do
   command -v "$tool" >/dev/null || { echo "$0 needs $tool" >&2; exit 1; }
 done
 root=$PWD
 
+bench_exe=
 if [[ $# -ge 1 ]]; then
   smooth=$(realpath "$1")
+  # The build tree's benchmark beside it, where there is one.
+  candidate=$(dirname "$smooth")/../bench/lumask_bench
+  [[ -x $candidate ]] && bench_exe=$(realpath "$candidate")
 else
   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMASK_BENCHMARKS=ON >/dev/null
-  cmake --build build-bench -j"$(nproc)" --target lumask-smooth >/dev/null
+  cmake --build build-bench -j"$(nproc)" --target lumask-smooth lumask_bench >/dev/null
   smooth=$root/build-bench/cli/lumask-smooth
+  bench_exe=$root/build-bench/bench/lumask_bench
 fi
+previous=${2:+$(realpath "$2")}
+cores=$(nproc)
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
 
 work=$(mktemp -d)
@@ -58,59 +73,105 @@ for k in range(8192):
     print(round(20000 * math.cos(a)), round(20000 * math.sin(a)))' > big.txt
 cp hex10k/0000000.txt one.txt
 points_per_hexagon=48
+million=$((1000000 * points_per_hexagon))
 
-# The median of a figure from farm-bench's table: "A wall s" or "A/B wall".
-median() { awk -v who="$2" -v what="$3" '$1 == who && $2 == what { print (who ~ /\// ? $4 : $5); exit }' "$1"; }
-pair() {  # pair NAME RUNS A B: each a shell command; farm-bench's table in NAME.txt
-  local name=$1 runs=$2
-  printf '%s\n' "$3" > "$name-a.sh"
-  printf '%s\n' "$4" > "$name-b.sh"
-  farm-bench -n "$runs" --timeout 1200 --vs "sh $work/$name-b.sh" -- sh "$work/$name-a.sh" > "$name.txt" 2>&1
-  sed -n '1,3p;/wall/p' "$name.txt"
+# The outputs whose bytes cat copies, and, against a previous build, the
+# same bytes from it.
+"$smooth" --blocks -o blocks.out hex1m.txt
+"$smooth" --format wkt -o wkt.out hex1m.wkt
+if [[ -n $previous ]]; then
+  "$previous" --blocks -j 1 hex1m.txt | cmp - blocks.out
+  "$previous" --format wkt hex1m.wkt | cmp - wkt.out
+  echo "the previous build's outputs of the million are the same bytes"
+fi
+
+# race NAME ROUNDS CMD...: each round runs every CMD once, in turn, through
+# hyperfine (a shell each, its start subtracted); NAME.json holds every
+# run's time, and the medians are printed.
+race() {
+  local name=$1 rounds=$2
+  shift 2
+  local round
+  for ((round = 1; round <= rounds; ++round)); do
+    hyperfine --runs 1 --style none --export-json "$name.$round.json" "$@" >/dev/null
+  done
+  python3 - "$name" "$rounds" <<'EOF'
+import json, statistics, sys
+name, rounds = sys.argv[1], int(sys.argv[2])
+times = {}
+for r in range(1, rounds + 1):
+    for result in json.load(open(f"{name}.{r}.json"))["results"]:
+        times.setdefault(result["command"], []).extend(result["times"])
+medians = [statistics.median(t) for t in times.values()]
+json.dump(medians, open(f"{name}.json", "w"))
+for command, m in zip(times, medians):
+    print(f"  {m:8.4f} s  {command}")
+EOF
 }
-ns_per_point() { awk -v s="$1" -v n="$2" 'BEGIN { printf "%.2f", s * 1e9 / n }'; }
+median() { python3 -c "import json, sys; print(json.load(open('$1.json'))[$2])"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
+ns_per_point() { awk -v s="$1" -v n="$2" 'BEGIN { printf "%.1f", s * 1e9 / n }'; }
 
 echo
 echo "== 10,000 hexagons at 3 passes: one run against 10,000 runs"
-pair runs10k 3 "$smooth -o one10k.txt hex10k/*.txt" \
+race runs10k 3 "$smooth -o one10k.txt hex10k/*.txt" \
   "for f in hex10k/*.txt; do $smooth \"\$f\"; done > many10k.txt"
 
 echo
-echo "== a million hexagons at 3 passes to a file, every core against -j 1"
-pair blocks 5 "rm -f out.txt; $smooth --blocks -o out.txt hex1m.txt" \
-  "rm -f out.txt; $smooth --blocks -j 1 -o out.txt hex1m.txt"
-pair wkt 5 "rm -f out.wkt; $smooth --format wkt -o out.wkt hex1m.wkt" \
-  "rm -f out.wkt; $smooth --format wkt -j 1 -o out.wkt hex1m.wkt"
+echo "== a million hexagons at 3 passes, -j 1 and every core, against cat of the same bytes"
+for f in blocks wkt; do
+  [[ $f == blocks ]] && args="--blocks hex1m.txt" || args="--format wkt hex1m.wkt"
+  race "$f-null" 5 "cat $f.out > /dev/null" "$smooth -j 1 $args > /dev/null" "$smooth $args > /dev/null"
+  race "$f-file" 5 "rm -f copy.out; cat $f.out > copy.out" "rm -f run.out; $smooth -j 1 $args > run.out" \
+    "rm -f run.out; $smooth $args > run.out"
+done
 
 echo
 echo "== one polygon of 65,536 points against one hexagon (the start of a run)"
-# A few milliseconds a run: hyperfine's many runs resolve them better.
+# A few milliseconds a run: many runs resolve them.
 hyperfine -N --warmup 5 --runs 200 --export-json single.json "$smooth -o big.out big.txt" \
   "$smooth -o one.out one.txt" | grep -E 'Time|±' || true
 read -r single_run single < <(python3 -c '
 import json
 r = json.load(open("single.json"))["results"]
 print(r[0]["median"], r[0]["median"] - r[1]["median"])')
+in_process=
+if [[ -n $bench_exe ]]; then
+  in_process=$(QT_QPA_PLATFORM=offscreen "$bench_exe" --benchmark_filter='BM_SmoothCommand/corners:8192/' \
+    --benchmark_repetitions=5 --benchmark_format=json 2>/dev/null | python3 -c '
+import json, sys
+runs = [b for b in json.load(sys.stdin)["benchmarks"] if b.get("aggregate_name") == "median"]
+print(runs[0]["per_point"] * 1e9)')
+fi
 
 pg_ratio=
 if [[ -n $pg_bin ]] && as_postgres test -x "$pg_bin/initdb"; then
   echo
-  echo "== the million in WKT, every core, against PostGIS ST_ChaikinSmoothing in one query"
+  echo "== the million in WKT, every core, against PostGIS ST_ChaikinSmoothing in one query, $cores processes"
   mkdir -p pg && chmod 777 pg
   port=$((20000 + RANDOM % 20000))  # names the socket; other servers may be on the default
   as_postgres "$pg_bin/initdb" -D "$work/pg/data" -A trust -U postgres >/dev/null
-  as_postgres "$pg_bin/pg_ctl" -D "$work/pg/data" -l "$work/pg/log" -w \
-    -o "-c listen_addresses='' -k $work/pg -p $port -c fsync=off -c shared_buffers=512MB" start >/dev/null
+  # Every processor a process of the query: the leader and cores - 1
+  # workers, whatever the table's size would give by itself.
+  settings="-c listen_addresses='' -k $work/pg -p $port -c fsync=off -c shared_buffers=512MB"
+  settings+=" -c max_worker_processes=$((cores + 8)) -c max_parallel_workers=$cores"
+  settings+=" -c max_parallel_workers_per_gather=$cores -c parallel_setup_cost=0 -c parallel_tuple_cost=0"
+  as_postgres "$pg_bin/pg_ctl" -D "$work/pg/data" -l "$work/pg/log" -w -o "$settings" start >/dev/null
   server_up=1
   psql=(psql -X -q -h "$work/pg" -p "$port" -U postgres -d postgres -v ON_ERROR_STOP=1)
   "${psql[@]}" -c "create extension postgis" \
-    -c "create table hex(geom geometry)" -c "copy hex from '$work/hex1m.wkt'" -c "vacuum analyze hex"
-  "${psql[@]}" -At -c "select ST_AsText(ST_ChaikinSmoothing(geom, 3)) from hex limit 1" | head -c 120
-  echo " ..."
-  pair postgis 5 "rm -f out.wkt; $smooth --format wkt -o out.wkt hex1m.wkt" \
-    "rm -f pg/out.wkt; ${psql[*]} -c \"copy (select ST_AsText(ST_ChaikinSmoothing(geom, 3)) from hex) to '$work/pg/out.wkt'\""
-  pg_ratio=$(median postgis.txt A/B wall)
-  ls -l out.wkt pg/out.wkt | awk '{ print $5, $9 }'
+    -c "create table hex(geom geometry)" -c "copy hex from '$work/hex1m.wkt'" -c "vacuum analyze hex" \
+    -c "alter table hex set (parallel_workers = $((cores - 1)))"
+  query="select ST_AsText(ST_ChaikinSmoothing(geom, 3)) from hex"
+  "${psql[@]}" -At -c "explain $query" | grep -E 'Gather|Workers'
+  # The COPY's own plan as it ran, with the workers it launched.
+  "${psql[@]}" -c "load 'auto_explain'" -c "set auto_explain.log_min_duration = 0" \
+    -c "set auto_explain.log_analyze = on" -c "copy ($query) to '$work/pg/check.wkt'"
+  grep -oE 'Workers (Planned|Launched): [0-9]+' "$work/pg/log" | sort | uniq -c
+  race postgis 5 "rm -f run.out; $smooth --format wkt -o run.out hex1m.wkt" \
+    "rm -f pg/out.wkt; ${psql[*]} -c \"copy ($query) to '$work/pg/out.wkt'\""
+  pg_ratio=$(ratio "$(median postgis 1)" "$(median postgis 0)")
+  ls -l run.out pg/out.wkt | awk '{ print $5, $9 }'
 else
   echo "PostgreSQL with PostGIS is not installed (Debian: postgresql postgresql-15-postgis-3): no comparison"
 fi
@@ -123,23 +184,28 @@ rss_1m=$(rss "$smooth" --blocks -o out.txt hex1m.txt)
 rss_1m_j1=$(rss "$smooth" --blocks -j 1 -o out.txt hex1m.txt)
 rss_1m_wkt=$(rss "$smooth" --format wkt -o out.wkt hex1m.wkt)
 
-million=$((1000000 * points_per_hexagon))
 echo
-echo "== summary ($(nproc) processors, $(date -u +%F), load average $(cut -d" " -f1-3 /proc/loadavg))"
-printf '10,000 hexagons: one run %s s, 10,000 runs %s s: %.0f x\n' "$(median runs10k.txt A wall)" \
-  "$(median runs10k.txt B wall)" "$(awk -v r="$(median runs10k.txt A/B wall)" 'BEGIN { print 1 / r }')"
+echo "== summary ($cores processors, $(date -u +%F), load average $(cut -d" " -f1-3 /proc/loadavg))"
+printf '10,000 hexagons: one run %.3f s, 10,000 runs %.2f s: %s x\n' "$(median runs10k 0)" "$(median runs10k 1)" \
+  "$(ratio "$(median runs10k 1)" "$(median runs10k 0)")"
 for f in blocks wkt; do
-  printf 'a million hexagons, %s: every core %s s (%s ns/point), -j 1 %s s (%s ns/point)\n' "$f" \
-    "$(median $f.txt A wall)" "$(ns_per_point "$(median $f.txt A wall)" $million)" \
-    "$(median $f.txt B wall)" "$(ns_per_point "$(median $f.txt B wall)" $million)"
+  for to in null file; do
+    cat_s=$(median "$f-$to" 0) one=$(median "$f-$to" 1) all=$(median "$f-$to" 2)
+    printf 'a million hexagons, %s, to %s: cat %.3f s; -j 1 %.3f s (%s ns/point, %s x cat); every core %.3f s (%s ns/point, %s x cat)\n' \
+      "$f" "$([[ $to == null ]] && echo /dev/null || echo a file)" "$cat_s" "$one" "$(ns_per_point "$one" $million)" \
+      "$(ratio "$one" "$cat_s")" "$all" "$(ns_per_point "$all" $million)" "$(ratio "$all" "$cat_s")"
+  done
 done
-printf 'one polygon of 65,536 points: %.4f s a run, %.4f s of it past the start: %s ns/point\n' \
+printf 'one polygon of 65,536 points: %.4f s a run, %.4f s of it past the start: %s ns/point' \
   "$single_run" "$single" "$(ns_per_point "$single" 65536)"
-printf -- '-j 1 per point against one polygon: blocks %.2f x, wkt %.2f x\n' \
-  "$(awk -v a="$(median blocks.txt B wall)" -v s="$single" -v n=$million 'BEGIN { print (a / n) / (s / 65536) }')" \
-  "$(awk -v a="$(median wkt.txt B wall)" -v s="$single" -v n=$million 'BEGIN { print (a / n) / (s / 65536) }')"
+if [[ -n $in_process ]]; then
+  printf '; in process %.1f ns/point: %s x\n' "$in_process" \
+    "$(awk -v c="$single" -v p="$in_process" 'BEGIN { printf "%.1f", c * 1e9 / 65536 / p }')"
+else
+  printf '\n'
+fi
 if [[ -n $pg_ratio ]]; then
-  printf 'PostGIS one query %s s, lumask-smooth every core %s s: %.1f x faster\n' "$(median postgis.txt B wall)" \
-    "$(median postgis.txt A wall)" "$(awk -v r="$pg_ratio" 'BEGIN { print 1 / r }')"
+  printf 'PostGIS one query %.2f s, lumask-smooth every core %.3f s: %s x faster\n' "$(median postgis 1)" \
+    "$(median postgis 0)" "$pg_ratio"
 fi
 echo "peak RSS: ten polygons $rss_10 kB; a million $rss_1m kB (-j 1: $rss_1m_j1 kB, wkt: $rss_1m_wkt kB)"

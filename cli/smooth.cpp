@@ -26,11 +26,12 @@ int32_t TGridSmoother::Smooth(const TGeometry& g, TGeometry& smoothed) {
         const std::span<const TPoint> corners = g.Path(ring);
         const int32_t n = static_cast<int32_t>(corners.size());
         const size_t points = RingPoints(n);
-        if (m_work.size() < points) {
-            m_work = TZeroedVector<TPointF>(points);
-            m_next = TZeroedVector<TPointF>(points);
+        // Two points more a buffer for SubdivideIntoPadded.
+        if (m_work.size() < points + 2) {
+            m_work = TZeroedVector<TPointF>(points + 2);
+            m_next = TZeroedVector<TPointF>(points + 2);
         }
-        fewest = std::min(fewest, SubdivideInto(corners.data(), n, m_passes, m_work.data(), m_next.data()));
+        fewest = std::min(fewest, SubdivideIntoPadded(corners.data(), n, m_passes, m_work.data(), m_next.data()));
         const size_t at = smoothed.Points.size();
         smoothed.Points.resize(at + points);
         TPoint* to = smoothed.Points.data() + at;

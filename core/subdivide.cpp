@@ -88,6 +88,22 @@ int32_t SubdivideInto(const TPoint* corners, int32_t n, int32_t passes, TPointF*
     return run;
 }
 
+int32_t SubdivideIntoPadded(const TPoint* corners, int32_t n, int32_t passes, TPointF* work, TPointF* next) {
+    const int32_t run = PassesThatFit(n, passes);
+    if (run == 0 || !VectorisedSubdivisionInUse()) return SubdivideInto(corners, n, passes, work, next);
+    TPointF* from = run % 2 == 0 ? next : work;
+    TPointF* to = run % 2 == 0 ? work : next;
+    for (int32_t i = 0; i < n; ++i) from[i] = {static_cast<double>(corners[i].X), static_cast<double>(corners[i].Y)};
+    for (int32_t p = 0; p < run; ++p) {
+        from[n] = from[0];
+        from[n + 1] = from[1];
+        if (!CutEdgesPaddedVectorised(from, to, n)) CutEdgesPlain(from, to, n, 0, n);
+        n *= 2;
+        std::swap(from, to);
+    }
+    return run;
+}
+
 void Subdivide(int32_t passes) {
     CheckIndex(WorkCount - 1, Corners.size());
     CheckIndex(WorkCount - 1, WorkPts.size());

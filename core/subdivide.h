@@ -45,6 +45,14 @@ int32_t PassesThatFit(int32_t points, int32_t passes);
 int32_t SubdivideInto(const TPoint* corners, int32_t n, int32_t passes, TPointF* work, TPointF* next,
                       int32_t* count = nullptr);
 
+// SubdivideInto for buffers with room for two points more than each pass
+// makes, (n << run) + 2 each: every pass's points are followed by copies of
+// its first two, so that the vectorised pass runs on to the polygon's last
+// edge without the wrap round to point 0 as a step of its own, which a
+// small polygon's passes would spend most of their time on. The same
+// doubles, and the same errors at the same edges.
+int32_t SubdivideIntoPadded(const TPoint* corners, int32_t n, int32_t passes, TPointF* work, TPointF* next);
+
 // Edges first .. end-1 of one pass over the closed polygon work[0 .. n-1]
 // into next, on the path the switch above chooses: what Subdivide runs for
 // each pass (first 0, end n).

@@ -226,10 +226,12 @@ LUMASK_AVX2_INLINE void FinishPair(const TPointF* work, TPointF* next, int32_t n
 // the one before it, two independent dependency chains that overlap. The
 // pairs are finished, and their results stored or their errors raised, in
 // edge order. A pair k, k + 1 reads points k .. k + 3, so it needs k + 3 < n
-// as well as k + 1 < end; the edges left over go through CutEdge.
-LUMASK_AVX2 void RunEdges(const TPointF* work, TPointF* next, int32_t n, int32_t first, int32_t end) {
+// as well as k + 1 < end, unless `padded` (work[n] and work[n + 1] repeat
+// work[0] and work[1]); the edges left over go through CutEdge.
+LUMASK_AVX2 void RunEdges(const TPointF* work, TPointF* next, int32_t n, int32_t first, int32_t end,
+                          bool padded = false) {
     int32_t k = first;
-    const int32_t limit = std::min(n - 3, end - 1);
+    const int32_t limit = padded ? end - 1 : std::min(n - 3, end - 1);
     if (k < limit) {
         V okh, rn, okn, m, u, ok;
         const V rh = RoundLanes(_mm256_loadu_pd(&work[k].X), okh);
@@ -262,6 +264,12 @@ bool CutEdgesVectorised(const TPointF* work, TPointF* next, int32_t n, int32_t f
     return true;
 }
 
+bool CutEdgesPaddedVectorised(const TPointF* work, TPointF* next, int32_t n) {
+    if (!VectorisedCutAvailable()) return false;
+    RunEdges(work, next, n, 0, n, true);
+    return true;
+}
+
 }  // namespace lumask
 
 #else
@@ -270,6 +278,7 @@ namespace lumask {
 
 bool VectorisedCutAvailable() { return false; }
 bool CutEdgesVectorised(const TPointF*, TPointF*, int32_t, int32_t, int32_t) { return false; }
+bool CutEdgesPaddedVectorised(const TPointF*, TPointF*, int32_t) { return false; }
 
 }  // namespace lumask
 

@@ -35,6 +35,9 @@ void CutEdgesPlain(const TPointF* work, TPointF* next, int32_t n, int32_t first,
 // written before it, vectorised with AVX2 and FMA. Returns false, having
 // done nothing, where the processor lacks them.
 bool CutEdgesVectorised(const TPointF* work, TPointF* next, int32_t n, int32_t first, int32_t end);
+// All n edges, where work[n] and work[n + 1] repeat work[0] and work[1]:
+// the loads of the last pairs find them there.
+bool CutEdgesPaddedVectorised(const TPointF* work, TPointF* next, int32_t n);
 bool VectorisedCutAvailable();
 
 }  // namespace lumask

@@ -351,6 +351,41 @@ TEST_F(SubdivisionPaths, AgreeBitForBitOnManyPolygons) {
     }
 }
 
+// The padded buffers' passes against SubdivideInto's: the same doubles in
+// `next`, or the same error, on every shape, the wrap's last edges and the
+// exact fallback included.
+TEST_F(SubdivisionPaths, PaddedBuffersGiveTheSameDoublesAndErrors) {
+    std::mt19937_64 rng(91);
+    const auto run = [](bool padded, const std::vector<TPoint>& c, int32_t passes, std::vector<TPointF>& next) {
+        const int32_t n = int32_t(c.size());
+        const size_t room = (size_t(n) << PassesThatFit(n, passes)) + 2;
+        std::vector<TPointF> work(room);
+        next.assign(room, TPointF{});
+        try {
+            if (padded)
+                SubdivideIntoPadded(c.data(), n, passes, work.data(), next.data());
+            else
+                SubdivideInto(c.data(), n, passes, work.data(), next.data());
+        } catch (const CoreError& e) {
+            return std::string(e.what());
+        }
+        next.resize(room - 2);
+        return std::string();
+    };
+    for (int round = 0; round < 300; ++round)
+        for (int shape = 0; shape < 7; ++shape) {
+            const int n = 2 + int(rng() % (round < 250 ? 12 : 600));
+            const int32_t passes = int32_t(rng() % 8);
+            const std::vector<TPoint> corners = MakePolygon(shape, n, rng);
+            std::vector<TPointF> padded, plain;
+            const std::string error = run(true, corners, passes, padded);
+            ASSERT_EQ(error, run(false, corners, passes, plain)) << "shape " << shape << ", " << n << " corners";
+            if (error.empty()) {
+                ASSERT_TRUE(SameBuffer("next", padded, plain)) << "shape " << shape << ", " << n << " corners";
+            }
+        }
+}
+
 TEST_F(SubdivisionPaths, AgreeOnTheBenchmarkPolygons) {
     std::vector<TPoint> ring(64), figure(8192);
     for (int i = 0; i < 64; ++i) {
