@@ -410,8 +410,12 @@ TEST_F(Command, KeepsIgnoredSignalsAndTakesInBlockedOnes) {
         for (const int signal : r.sent) kill(pid, signal);
         if (r.sent.empty()) close(out[0]);
         // The rest of the input: written in full only where the command
-        // runs on.
+        // runs on. One that a signal ended may be gone already, and the
+        // write must fail then, not end the test with SIGPIPE; the command
+        // was started before, with the test's own handling of it.
+        const auto previous = std::signal(SIGPIPE, SIG_IGN);
         (void)!write(in[1], second.data(), second.size());
+        std::signal(SIGPIPE, previous);
         close(in[1]);
         if (!r.sent.empty()) {
             char buf[4096];
