@@ -67,6 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TResultList list;
     for (const TPoint& p : whole.corners) list.AppendPoint(p.X, p.Y);
     if (Read(list.Text(), list.Text().size() + 1).corners != whole.corners)
-        Fail("listed corners read back otherwise", list.Text());
+        Fail("listed corners read back otherwise", std::string(list.Text()));
     return 0;
 }
