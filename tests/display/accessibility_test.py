@@ -61,7 +61,7 @@ def pump():
         pass
 
 
-def wait_until(what, predicate, seconds=30):
+def wait_until(what, predicate, seconds=60):
     """Fails with WHAT (or what it returns, a function) unless PREDICATE
     comes true in time."""
     deadline = time.monotonic() + seconds

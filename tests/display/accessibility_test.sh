@@ -48,7 +48,7 @@ cleanup() {
     fi
     stop "$reader_pid"
     stop "$app_pid"
-    ((passed)) || { echo "--- program output ---"; cat "$work/app.log" 2>/dev/null; }
+    ((passed)) || { echo "--- program output ---"; show_log "$work/app.log"; }
     stop "$xvfb_pid"
 }
 trap cleanup EXIT

@@ -13,6 +13,23 @@ skip() {
 }
 have() { command -v "$1" >/dev/null 2>&1; }
 
+# Shows a log or file, bounded whatever went wrong: its first and last 40
+# lines, each cut at 500 bytes (an X server that cannot make its socket
+# tries every display number and writes some 300,000 lines).
+show_log() {  # FILE [cat -v]
+    [[ -s $1 ]] || return 0
+    local lines view=(cat)
+    [[ ${2:-} == -v ]] && view=(cat -v)
+    lines=$(wc -l <"$1")
+    if ((lines <= 80)); then
+        "${view[@]}" -- "$1" | cut -b 1-500
+    else
+        head -n 40 -- "$1" | "${view[@]}" | cut -b 1-500
+        echo "... ($((lines - 80)) lines left out) ..."
+        tail -n 40 -- "$1" | "${view[@]}" | cut -b 1-500
+    fi
+}
+
 stop() {  # PID: ends a process of ours, if it runs
     [[ -n $1 ]] || return 0
     kill "$1" 2>/dev/null
@@ -35,9 +52,23 @@ wait_until() {
 await_points_file() {  # EXPECTED FILE LOG PLACE
     local deadline=$((SECONDS + 60))
     until cmp -s "$1" "$2"; do
-        kill -0 "$app_pid" 2>/dev/null || { cat "$3"; fail "the program exited before writing its file"; }
-        ((SECONDS < deadline)) || { cat "$3"; fail "no start-up points file $4 within 60 s"; }
+        kill -0 "$app_pid" 2>/dev/null || { show_log "$3"; fail "the program exited before writing its file"; }
+        ((SECONDS < deadline)) || { show_log "$3"; fail "no start-up points file $4 within 60 s"; }
         sleep 0.1
+    done
+}
+
+# Grabs what window WID shows to FILE once two grabs a second apart agree:
+# the paints under way are over. Within 60 s; GRAB is grab_window.
+grab_settled() {  # GRAB WID FILE
+    local deadline=$((SECONDS + 60)) last=$3.last
+    "$1" "$2" "$last" || fail "cannot grab the window"
+    while :; do
+        sleep 1
+        "$1" "$2" "$3" || fail "cannot grab the window"
+        cmp -s -- "$3" "$last" && { rm -f -- "$last"; return 0; }
+        ((SECONDS < deadline)) || fail "the window's picture did not settle within 60 s: $3"
+        mv -- "$3" "$last"
     done
 }
 
@@ -97,7 +128,7 @@ start_xvfb() {  # WIDTHxHEIGHT XVFB_OPTIONS...
     local i
     for ((i = 0; i < 600; i++)); do
         [[ $(cat "$work/display" 2>/dev/null) == *[0-9]* ]] && break
-        kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
+        kill -0 "$xvfb_pid" 2>/dev/null || { show_log "$work/xvfb.log"; fail "Xvfb did not start"; }
         sleep 0.1
     done
     display_number=$(tr -dc 0-9 <"$work/display")

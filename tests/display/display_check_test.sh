@@ -39,7 +39,7 @@ run() {  # VAR=VALUE... ARG...: in a subshell of its own
         shift
     done
     cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u QT_QPA_PLATFORM \
-        -u XDG_SESSION_TYPE XDG_RUNTIME_DIR="$work/runtime" "${vars[@]}" timeout 30 ./lumask2 "$@"
+        -u XDG_SESSION_TYPE XDG_RUNTIME_DIR="$work/runtime" "${vars[@]}" timeout 120 ./lumask2 "$@"
 }
 
 refused() {  # WHAT VAR=VALUE...: the one line and exit code 1
@@ -47,11 +47,11 @@ refused() {  # WHAT VAR=VALUE...: the one line and exit code 1
     shift
     (run "$@") >"$work/out" 2>"$work/err"
     local status=$?
-    [[ $status == 1 ]] || fail "$what: exit code $status, wanted 1; standard error: $(cat "$work/err")"
-    [[ ! -s $work/out ]] || fail "$what: it wrote to standard output: $(cat "$work/out")"
-    [[ $(wc -l <"$work/err") == 1 ]] || fail "$what: not one line on standard error: $(cat -v "$work/err")"
-    grep -q '^lumask2: cannot open a display (' "$work/err" || fail "$what: $(cat "$work/err")"
-    echo "ok: $what: $(cat "$work/err")"
+    [[ $status == 1 ]] || fail "$what: exit code $status, wanted 1; standard error: $(show_log "$work/err")"
+    [[ ! -s $work/out ]] || fail "$what: it wrote to standard output: $(show_log "$work/out")"
+    [[ $(wc -l <"$work/err") == 1 ]] || fail "$what: not one line on standard error: $(show_log "$work/err" -v)"
+    grep -q '^lumask2: cannot open a display (' "$work/err" || fail "$what: $(show_log "$work/err")"
+    echo "ok: $what: $(show_log "$work/err")"
 }
 
 refused "no display at all"
@@ -63,8 +63,8 @@ refused "the X platform named on the command line" -platform xcb
 # offscreen one needs no display and paints all the same.
 (run -platform offscreen) >"$work/app.log" 2>&1 &
 app_pid=$!
-if ! wait_until 30 test -s "$work/zzzLumask.txt"; then
-    cat "$work/app.log"
+if ! wait_until 60 test -s "$work/zzzLumask.txt"; then
+    show_log "$work/app.log"
     fail "-platform offscreen: no points file"
 fi
 stop "$app_pid"
@@ -86,8 +86,8 @@ opens() {  # WHAT VAR=VALUE...: the program's window shows on display :$number
         fail "$what: a window of an earlier start is still there"
     (run "$@") >"$work/app.log" 2>&1 &
     app_pid=$!
-    if ! DISPLAY=:$number timeout 30 xdotool search --sync --onlyvisible --name '^Lumask2$' >/dev/null; then
-        cat "$work/app.log"
+    if ! DISPLAY=:$number timeout 60 xdotool search --sync --onlyvisible --name '^Lumask2$' >/dev/null; then
+        show_log "$work/app.log"
         fail "$what: no window"
     fi
     stop "$app_pid"

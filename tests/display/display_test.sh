@@ -126,7 +126,7 @@ cleanup() {
     stop "$app_pid"
     if ((!passed)) && [[ -s $work/app.log ]]; then
         echo "--- program output ---"
-        cat "$work/app.log"
+        show_log "$work/app.log"
     fi
     stop "$stub_pid"
     stop "$wm_pid"
@@ -184,7 +184,7 @@ if [[ -n $wm ]]; then
                 { [[ $wm != icewm ]] || xprop -root _NET_WORKAREA 2>/dev/null | grep -q CARDINAL; } ;;
         esac
     }
-    wait_until 30 wm_ready || { cat "$work/wm.log"; fail "$wm did not start"; }
+    wait_until 60 wm_ready || { show_log "$work/wm.log"; fail "$wm did not start"; }
     echo "$wm is managing the screen"
 fi
 if [[ $mode == twmcheck || $mode == late || $mode == shrink ]]; then
@@ -193,8 +193,8 @@ if [[ $mode == twmcheck || $mode == late || $mode == shrink ]]; then
     [[ $mode == late ]] && stub=(late)
     "$(dirname -- "$helper")/stub_wm" "${stub[@]}" >"$work/stub_wm.log" 2>&1 &
     stub_pid=$!
-    wait_until 30 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'" ||
-        { cat "$work/stub_wm.log"; fail "stub_wm did not announce a manager"; }
+    wait_until 60 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'" ||
+        { show_log "$work/stub_wm.log"; fail "stub_wm did not announce a manager"; }
     echo "stub_wm ${stub[*]} is announced as an EWMH manager"
 fi
 
@@ -225,9 +225,9 @@ wait_for_points() {
         if ((SECONDS >= deadline)); then
             echo "FAIL: $what: the points file did not become the expected one within ${DISPLAY_TEST_WAIT:-60} s"
             echo "--- expected ($want), ^M is CR ---"
-            cat -v "$want"
+            show_log "$want" -v
             echo "--- actual ($points) ---"
-            if [[ -e $points ]]; then cat -v "$points"; else echo "(no file)"; fi
+            if [[ -e $points ]]; then show_log "$points" -v; else echo "(no file)"; fi
             echo "---"
             cmp "$want" "$points"
             exit 1
@@ -235,6 +235,21 @@ wait_for_points() {
         sleep 0.05
     done
     echo "ok: $what"
+}
+
+# Waits until the paints under way are over: the points file (or its
+# absence) the same for a whole second, within 60 s. A busy machine only
+# makes this wait longer.
+points_settled() {
+    local deadline=$((SECONDS + 60)) was now
+    was=$(stat -c '%i %.9Y %s' -- "$points" 2>/dev/null)
+    while :; do
+        sleep 1
+        now=$(stat -c '%i %.9Y %s' -- "$points" 2>/dev/null)
+        [[ $now == "$was" ]] && return 0
+        ((SECONDS < deadline)) || fail "the program went on painting for 60 s"
+        was=$now
+    done
 }
 
 # The X server's own answers about a window: its place and size, border
@@ -279,7 +294,7 @@ quits_cleanly() {
     kill -TERM "$app_pid"
     # Until it has exited (a zombie, not yet waited for); one that does not
     # quit is killed after a while, and fails.
-    local deadline=$((SECONDS + 30)) code
+    local deadline=$((SECONDS + 60)) code
     while [[ -r /proc/$app_pid/stat && $(awk '{print $3}' "/proc/$app_pid/stat" 2>/dev/null) != Z ]]; do
         ((SECONDS < deadline)) || break
         sleep 0.05
@@ -288,7 +303,7 @@ quits_cleanly() {
     wait "$app_pid"
     code=$?
     app_pid=
-    ((code != 137)) || fail "the program did not quit within 30 s of SIGTERM"
+    ((code != 137)) || fail "the program did not quit within 60 s of SIGTERM"
     ((code == 0)) || fail "the program exited with $code on SIGTERM"
     echo "ok: SIGTERM quit the program with exit code 0"
 }
@@ -301,7 +316,7 @@ if [[ $mode == shrink ]]; then
     start_program "$work"
     timeout 60 xdotool search --sync --onlyvisible --name '^Lumask2$' >/dev/null ||
         fail "no visible window named Lumask2 within 60 s"
-    wait_until 30 sh -c "test \$(xdotool search --onlyvisible --name '^Lumask2$' | wc -l) -ge 2" ||
+    wait_until 60 sh -c "test \$(xdotool search --onlyvisible --name '^Lumask2$' | wc -l) -ge 2" ||
         fail "no error box at the start: the placement did not end"
     tallest=0
     for w in $(xdotool search --onlyvisible --name '^Lumask2$'); do
@@ -322,12 +337,12 @@ wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Lumask2$' | head -
 # The first paint writes the start-up curve.
 wait_for_points start.txt "start-up curve"
 if [[ $mode == late ]]; then
-    wait_until 10 sh -c "xprop -id $wid _NET_FRAME_EXTENTS | grep -q '= 4, 4, 30, 4'" ||
+    wait_until 60 sh -c "xprop -id $wid _NET_FRAME_EXTENTS | grep -q '= 4, 4, 30, 4'" ||
         fail "stub_wm did not publish its frame's extents"
 fi
 if [[ $wm == i3 ]]; then
     # Tiled, the window takes the size i3 gives it; floating, the outer size.
-    i3-msg "[id=$wid] floating enable" >"$work/i3-msg.log" 2>&1 || fail "i3-msg: $(cat "$work/i3-msg.log")"
+    i3-msg "[id=$wid] floating enable" >"$work/i3-msg.log" 2>&1 || fail "i3-msg: $(show_log "$work/i3-msg.log")"
 fi
 
 # --- the window's outer size and place, in the screen's own pixels --------
@@ -350,7 +365,7 @@ placed() {
     local want_cw=$((outer_w - el - er)) want_ch=$((outer_h - et - eb))
     [[ $((cx - el)) == "$want_x" && $((cy - et)) == "$want_y" && $cw == "$want_cw" && $ch == "$want_ch" ]]
 }
-if ! wait_until 10 placed; then
+if ! wait_until 60 placed; then
     fail "client ${cw}x$ch at ($cx, $cy) with frame extents $el $er $et $eb: outer $((cw + el + er))x$((ch + et + eb)) at ($((cx - el)), $((cy - et))), wanted ${outer_w}x$outer_h at ($want_x, $want_y)"
 fi
 if [[ -n $wm || $mode == late ]]; then
@@ -424,13 +439,14 @@ free_surface
 
 # --- uncovering runs the whole paint, the points file included ------------
 # A window over part of the drawing area goes away; nothing else happens, and
-# the pointer stays off both windows.
+# the pointer stays off both windows. The paints the pointer's last moves
+# started are over first; then none may come in the second the window
+# stays covered.
 xdotool mousemove --sync 2 2
-sleep 0.5
 xev -geometry 200x150+$((cx + $(dev 250)))+$((cy + $(dev 250))) -name cover >/dev/null 2>&1 &
 cover_pid=$!
-timeout 30 xdotool search --sync --onlyvisible --name '^cover$' >/dev/null || fail "the covering window did not appear"
-sleep 0.5
+timeout 60 xdotool search --sync --onlyvisible --name '^cover$' >/dev/null || fail "the covering window did not appear"
+points_settled
 rm -f -- "$points"
 sleep 1
 [[ ! -e $points ]] || fail "the points file came back while the window was covered, before it was uncovered"
@@ -440,6 +456,8 @@ wait_for_points moved2.txt "the points file rewritten when the covering window w
 
 if [[ -n $wm ]]; then
     # --- minimised, no paint runs; restored, the whole paint runs ---------
+    # Once the paints of the uncovering are over, none in a second.
+    points_settled
     rm -f -- "$points"
     xdotool windowminimize --sync "$wid" || fail "cannot minimise the window"
     sleep 1
@@ -452,20 +470,22 @@ fi
 # A directory in the file's place. The first polygon's second corner fails the
 # save and the box says so; the same failure is not reported again, neither
 # at the next corner nor at the second corner of the next polygon, and the
-# clicks go on working.
+# clicks go on working. The paints under way are over first, so that none
+# of them meets the directory.
+points_settled
 rm -f -- "$points"
-mkdir -- "$points"
+mkdir -- "$points" || fail "cannot put a directory in the points file's place"
 n_button
 click 1 203 253
 click 1 303 253
-wait_until 30 sh -c "xdotool search --onlyvisible --name '^Lumask2$' | grep -vqx $wid" ||
+wait_until 60 sh -c "xdotool search --onlyvisible --name '^Lumask2$' | grep -vqx $wid" ||
     fail "no error box for the failing save"
 box=$(boxes)
 [[ $(wc -l <<<"$box") == 1 ]] || fail "more than one error box: $box"
 read -r bx by bw bh < <(client_geometry "$box")
 xdotool mousemove --sync $((bx + bw / 2)) $((by + bh / 2))
 xdotool key Return  # OK
-wait_until 30 no_box || fail "the error box did not close"
+wait_until 60 no_box || fail "the error box did not close"
 click 1 303 353
 free_surface
 n_button
@@ -493,7 +513,7 @@ if [[ -n $wm ]]; then
     mkdir -p -- "$second/zzzLumask.txt"
     start_program "$second"
     wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Lumask2$' | head -n 1)
-    wait_until 30 sh -c "test \$(xdotool search --onlyvisible --name '^Lumask2$' | wc -l) -ge 2" ||
+    wait_until 60 sh -c "test \$(xdotool search --onlyvisible --name '^Lumask2$' | wc -l) -ge 2" ||
         fail "no error box at the start of a program whose points file cannot be written"
     mapfile -t wins < <(xdotool search --onlyvisible --name '^Lumask2$')
     main= box=

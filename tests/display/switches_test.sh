@@ -76,8 +76,7 @@ run() {  # NAME ENV...: one run of the edits, its points file and picture kept a
     move 300 120
     wait_until 60 cmp -s "$work/expected.txt" "$dir/zzzLumask.txt" ||
         fail "$name: the points file is not the expected one: $(cmp "$work/expected.txt" "$dir/zzzLumask.txt" 2>&1)"
-    sleep 1  # the last paints
-    "$grab" "$wid" "$dir/picture.ppm" || fail "$name: cannot grab the window"
+    grab_settled "$grab" "$wid" "$dir/picture.ppm"
     kill -TERM "$app_pid"
     wait "$app_pid"
     local code=$?

@@ -59,8 +59,8 @@ CONF
 }
 
 # Runs the program once with the environment given, the window alone on the
-# screen, and grabs its picture to $work/NAME.ppm once two grabs a second
-# apart agree (the first paints are over).
+# screen, and grabs its picture to $work/NAME.ppm once the first paints are
+# over.
 run() {  # NAME VAR=VALUE...
     local name=$1 dir=$work/$1
     shift
@@ -71,15 +71,9 @@ run() {  # NAME VAR=VALUE...
     app_pid=$!
     local wid
     wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Lumask2$' | head -n 1)
-    [[ -n $wid ]] || { cat "$dir/app.log"; fail "$name: no visible window named Lumask2 within 60 s"; }
+    [[ -n $wid ]] || { show_log "$dir/app.log"; fail "$name: no visible window named Lumask2 within 60 s"; }
     wait_until 60 test -s "$dir/zzzLumask.txt" || fail "$name: no points file at start"
-    local i
-    for ((i = 0; i < 30; i++)); do
-        sleep 1
-        "$grab" "$wid" "$dir/picture.ppm" || fail "$name: cannot grab the window"
-        cmp -s "$dir/picture.ppm" "$work/$name.ppm" && break
-        cp -- "$dir/picture.ppm" "$work/$name.ppm"
-    done
+    grab_settled "$grab" "$wid" "$work/$name.ppm"
     stop "$app_pid"
     app_pid=
 }

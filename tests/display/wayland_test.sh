@@ -82,10 +82,10 @@ cp -- "$program" "$work/lumask2" || fail "cannot copy $program"
 app_pid=$!
 for ((i = 0; i < 600; i++)); do
     cmp -s "$work/start.txt" "$work/zzzLumask.txt" && break
-    kill -0 "$app_pid" 2>/dev/null || { cat "$work/app.log"; fail "the program exited"; }
+    kill -0 "$app_pid" 2>/dev/null || { show_log "$work/app.log"; fail "the program exited"; }
     sleep 0.1
 done
-cmp -s "$work/start.txt" "$work/zzzLumask.txt" || { cat "$work/app.log"; fail "no start-up curve within 60 s"; }
+cmp -s "$work/start.txt" "$work/zzzLumask.txt" || { show_log "$work/app.log"; fail "no start-up curve within 60 s"; }
 echo "ok: the program, given WAYLAND_DISPLAY only, wrote the start-up curve"
 passed=1
 echo "PASS"
