@@ -212,11 +212,13 @@ print("ok: the drawing area says %r" % area.description)
 # ("itera, spin button, 3"); never from an unnamed part of it.
 if field.childCount != 0:
     fail("the field shows %d parts of its own to a screen reader" % field.childCount)
-window_id = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lumask2$"],
-                           capture_output=True, text=True).stdout.split()
-if not window_id:
-    fail("no visible window named Lumask2")
-subprocess.run(["xdotool", "windowfocus", "--sync", window_id[0]], check=True)
+def window_ids():
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lumask2$"],
+                          capture_output=True, text=True).stdout.split()
+
+
+wait_until("no visible window named Lumask2", lambda: window_ids())
+subprocess.run(["xdotool", "windowfocus", "--sync", window_ids()[0]], check=True)
 wait_until("X does not hold the focus", lambda: "focused" in states(reset))
 round_trip = [("push button", "cmdLumask"), ("spin button", "itera"), ("check box", "chkVertices"),
               ("check box", "chkPolyline"), ("push button", "X")]

@@ -58,6 +58,19 @@ await_points_file() {  # EXPECTED FILE LOG PLACE
     done
 }
 
+# The visible top-level windows named NAME, one id a line, within 60 s.
+# xdotool gives up when a window goes away while it looks (a manager's own
+# at its start): it is asked again then.
+windows_named() {  # NAME
+    local deadline=$((SECONDS + 60)) found
+    until found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null) && [[ -n $found ]]; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+    echo "$found"
+}
+window_named() { windows_named "$1" | head -n 1; }  # NAME: the first
+
 # Grabs what window WID shows to FILE once two grabs a second apart agree:
 # the paints under way are over. Within 60 s; GRAB is grab_window.
 grab_settled() {  # GRAB WID FILE

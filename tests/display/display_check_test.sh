@@ -86,7 +86,7 @@ opens() {  # WHAT VAR=VALUE...: the program's window shows on display :$number
         fail "$what: a window of an earlier start is still there"
     (run "$@") >"$work/app.log" 2>&1 &
     app_pid=$!
-    if ! DISPLAY=:$number timeout 60 xdotool search --sync --onlyvisible --name '^Lumask2$' >/dev/null; then
+    if ! DISPLAY=:$number window_named Lumask2 >/dev/null; then
         show_log "$work/app.log"
         fail "$what: no window"
     fi

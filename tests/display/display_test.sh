@@ -284,8 +284,10 @@ frame_extents() {  # WINDOW: prints LEFT RIGHT TOP BOTTOM
 }
 # The visible top-level windows titled Lumask2 besides the main window: the
 # error boxes, which carry the application title.
-boxes() { xdotool search --onlyvisible --name '^Lumask2$' 2>/dev/null | grep -vx "$wid"; }
+boxes() { windows_named Lumask2 | grep -vx "$wid"; }
 no_box() { [[ -z $(boxes) ]]; }
+has_box() { [[ -n $(boxes) ]]; }
+two_windows() { (($(windows_named Lumask2 | wc -l) >= 2)); }  # the main window and a box
 
 # SIGTERM quits the program as closing its window does: exit code 0, which
 # under the sanitizers also means that they reported nothing (a leak).
@@ -314,12 +316,10 @@ quits_cleanly() {
 if [[ $mode == shrink ]]; then
     mkdir -- "$points"
     start_program "$work"
-    timeout 60 xdotool search --sync --onlyvisible --name '^Lumask2$' >/dev/null ||
-        fail "no visible window named Lumask2 within 60 s"
-    wait_until 60 sh -c "test \$(xdotool search --onlyvisible --name '^Lumask2$' | wc -l) -ge 2" ||
-        fail "no error box at the start: the placement did not end"
+    window_named Lumask2 >/dev/null || fail "no visible window named Lumask2 within 60 s"
+    wait_until 60 two_windows || fail "no error box at the start: the placement did not end"
     tallest=0
-    for w in $(xdotool search --onlyvisible --name '^Lumask2$'); do
+    for w in $(windows_named Lumask2); do
         read -r _ _ _ h < <(client_geometry "$w")
         ((h > tallest)) && tallest=$h
     done
@@ -332,7 +332,7 @@ if [[ $mode == shrink ]]; then
 fi
 
 start_program "$work"
-wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Lumask2$' | head -n 1)
+wid=$(window_named Lumask2)
 [[ -n $wid ]] || fail "no visible window named Lumask2 within 60 s"
 # The first paint writes the start-up curve.
 wait_for_points start.txt "start-up curve"
@@ -445,7 +445,7 @@ free_surface
 xdotool mousemove --sync 2 2
 xev -geometry 200x150+$((cx + $(dev 250)))+$((cy + $(dev 250))) -name cover >/dev/null 2>&1 &
 cover_pid=$!
-timeout 60 xdotool search --sync --onlyvisible --name '^cover$' >/dev/null || fail "the covering window did not appear"
+window_named cover >/dev/null || fail "the covering window did not appear"
 points_settled
 rm -f -- "$points"
 sleep 1
@@ -478,8 +478,7 @@ mkdir -- "$points" || fail "cannot put a directory in the points file's place"
 n_button
 click 1 203 253
 click 1 303 253
-wait_until 60 sh -c "xdotool search --onlyvisible --name '^Lumask2$' | grep -vqx $wid" ||
-    fail "no error box for the failing save"
+wait_until 60 has_box || fail "no error box for the failing save"
 box=$(boxes)
 [[ $(wc -l <<<"$box") == 1 ]] || fail "more than one error box: $box"
 read -r bx by bw bh < <(client_geometry "$box")
@@ -512,10 +511,9 @@ if [[ -n $wm ]]; then
     second=$work/second
     mkdir -p -- "$second/zzzLumask.txt"
     start_program "$second"
-    wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Lumask2$' | head -n 1)
-    wait_until 60 sh -c "test \$(xdotool search --onlyvisible --name '^Lumask2$' | wc -l) -ge 2" ||
-        fail "no error box at the start of a program whose points file cannot be written"
-    mapfile -t wins < <(xdotool search --onlyvisible --name '^Lumask2$')
+    wid=$(window_named Lumask2)
+    wait_until 60 two_windows || fail "no error box at the start of a program whose points file cannot be written"
+    mapfile -t wins < <(windows_named Lumask2)
     main= box=
     for w in "${wins[@]}"; do  # the box is transient for the main window
         if xprop -id "$w" WM_TRANSIENT_FOR | grep -q 'window id'; then

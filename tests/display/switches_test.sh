@@ -48,7 +48,7 @@ run() {  # NAME ENV...: one run of the edits, its points file and picture kept a
         QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" "$@" ./lumask2) >"$dir/app.log" 2>&1 &
     app_pid=$!
     local wid cx cy
-    wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Lumask2$' | head -n 1)
+    wid=$(window_named Lumask2)
     [[ -n $wid ]] || fail "$name: no visible window named Lumask2 within 60 s"
     read -r cx cy < <(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
                                                 END {print x, y}')

@@ -70,7 +70,7 @@ run() {  # NAME VAR=VALUE...
         XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" "$@" ./lumask2) >"$dir/app.log" 2>&1 &
     app_pid=$!
     local wid
-    wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Lumask2$' | head -n 1)
+    wid=$(window_named Lumask2)
     [[ -n $wid ]] || { show_log "$dir/app.log"; fail "$name: no visible window named Lumask2 within 60 s"; }
     wait_until 60 test -s "$dir/zzzLumask.txt" || fail "$name: no points file at start"
     grab_settled "$grab" "$wid" "$work/$name.ppm"
