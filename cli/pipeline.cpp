@@ -256,10 +256,11 @@ private:
 // batches in flight are bounded, so the reader waits for slow writes.
 //
 // The first batch is smoothed on the reader's thread, and so is the last
-// where no worker has started; a worker is started only when a batch waits
-// with no worker free to take it. One polygon, or a small input, runs on
-// one thread, as starting threads would cost more than they could save,
-// and a large input soon has them all.
+// where no worker has started; each batch handed on after them starts one
+// worker more, up to the job count. One polygon, or an input of a batch or
+// two, runs on one thread, as starting threads would cost more than they
+// could save; a large input has them all within its first batches, whatever
+// else the machine is running.
 class TPipeline final : public TRecordSink {
 public:
     TPipeline(const TPipelineOptions& options, std::span<const std::string> names, TPipelineOutput& out,
@@ -338,8 +339,8 @@ public:
         m_current.Empty();
         slot.done = false;
         ++m_filled;
-        const bool another = m_filled - m_taken > m_idle && m_workers.size() < size_t(m_o.jobs);
         lock.unlock();
+        const bool another = m_workers.size() < size_t(m_o.jobs);
         if (another) m_workers.emplace_back([this] { Work(); });
         m_forWorkers.notify_one();
     }
@@ -404,9 +405,7 @@ private:
         TWorkBuffers buffers(m_o.passes);
         std::unique_lock lock(m_mutex);
         for (;;) {
-            ++m_idle;
             m_forWorkers.wait(lock, [&] { return m_taken < m_filled || m_closed; });
-            --m_idle;
             if (m_taken == m_filled) return;
             TSlot& slot = m_slots[m_taken++ % m_slots.size()];
             lock.unlock();
@@ -495,7 +494,6 @@ private:
     bool m_writing = false;
     bool m_closed = false;
     uint64_t m_batches = 0;  // the reader's: handed on so far
-    size_t m_idle = 0;       // workers waiting for a batch
     std::atomic<bool> m_stopped = false;
     int m_stopFd = -1;
     std::vector<std::thread> m_workers;
