@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "subdivide.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -102,6 +103,32 @@ int32_t SubdivideIntoPadded(const TPoint* corners, int32_t n, int32_t passes, TP
         std::swap(from, to);
     }
     return run;
+}
+
+int64_t LinePointsAfterCut(int64_t n, int32_t passes) { return ((n - 2) << std::max(passes, 0)) + 2; }
+
+int32_t LinePassesThatFit(int32_t points, int32_t passes) {
+    int32_t fit = 0;
+    while (fit < passes && LinePointsAfterCut(points, fit + 1) <= PointCapacity) ++fit;
+    return fit;
+}
+
+void SubdivideLineInto(const TPoint* points, int32_t n, int32_t passes, bool keepFirst, bool keepLast,
+                       TPointF* work, TPointF* next) {
+    // As in SubdivideInto: the buffer that starts makes the last pass end in `next`.
+    const int32_t run = std::max(passes, 0);
+    TPointF* from = run % 2 == 0 ? next : work;
+    TPointF* to = run % 2 == 0 ? work : next;
+    for (int32_t i = 0; i < n; ++i) from[i] = {static_cast<double>(points[i].X), static_cast<double>(points[i].Y)};
+    const TPointF first = from[0], last = from[n - 1];
+    for (int32_t p = 0; p < run; ++p) {
+        // The closing edge (n-1 -> 0) is not cut: it is not a part of the line.
+        CutEdges(from, to, n, 0, n - 1);
+        n = 2 * n - 2;
+        if (keepFirst) to[0] = first;
+        if (keepLast) to[n - 1] = last;
+        std::swap(from, to);
+    }
 }
 
 void Subdivide(int32_t passes) {

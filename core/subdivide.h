@@ -53,6 +53,27 @@ int32_t SubdivideInto(const TPoint* corners, int32_t n, int32_t passes, TPointF*
 // doubles, and the same errors at the same edges.
 int32_t SubdivideIntoPadded(const TPoint* corners, int32_t n, int32_t passes, TPointF* work, TPointF* next);
 
+// The corner cut on an open line, for the shared boundaries of a coverage:
+// the same cut of each edge as the closed polygon's (CutEdge), on the line's
+// n - 1 edges only, so a pass makes 2n - 2 points of n. An end that is kept
+// stays where it is: the first edge gives its second point only, after the
+// line's first point, and the last edge its first point only, before the
+// line's last point, so that the lines that meet at a kept end all still
+// meet there. An end that is not kept is cut as the closed polygon's edges
+// are: a part of a longer line, cut alone, gives exactly that line's points
+// there, which is what lets a long line be checked a piece at a time.
+//
+// points[0 .. n-1] (2 <= n) through `passes` passes (none below 1), the
+// result left in next[0 .. LinePointsAfterCut(n, passes) - 1]; `work` and
+// `next` each hold that many. Raises the errors CutEdge raises.
+void SubdivideLineInto(const TPoint* points, int32_t n, int32_t passes, bool keepFirst, bool keepLast,
+                       TPointF* work, TPointF* next);
+// The points a line of n points has after `passes` passes: (n - 2) 2^passes + 2.
+int64_t LinePointsAfterCut(int64_t n, int32_t passes);
+// The most of `passes` that keep a line of n points within PointCapacity,
+// as PassesThatFit does for a closed polygon.
+int32_t LinePassesThatFit(int32_t points, int32_t passes);
+
 // Edges first .. end-1 of one pass over the closed polygon work[0 .. n-1]
 // into next, on the path the switch above chooses: what Subdivide runs for
 // each pass (first 0, end n).

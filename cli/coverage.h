@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: MIT
+// A run's polygons smoothed together as a coverage: every boundary that two
+// polygons share is smoothed once, for both, so that neighbours keep
+// meeting along the same points and no gap or overlap opens between them.
+//
+// The boundaries are split into arcs at their nodes: the corners where what
+// lies on either side changes (three polygons meet, or a shared boundary
+// meets the coverage's outside or a boundary of one polygon only). Each arc
+// is smoothed once as a line with its end nodes kept, and every ring is put
+// back together from its arcs. A ring that shares nothing has no node and
+// is smoothed as a closed ring, exactly as without the coverage; a ring
+// shared whole with one other (a hole that another polygon fills) is
+// smoothed once as a closed ring, for both.
+//
+// The input must be a coverage, and is checked to be one before anything is
+// smoothed: its rings have area, no two boundaries cross or meet except at
+// a corner of both, no two polygons claim the same side of a boundary or
+// the same angle at a corner, and every connected group of boundaries lies
+// where its polygons say (a hole inside its polygon, an island in a hole,
+// nothing inside another polygon). Anything else is a TCoverageError that
+// names the records.
+//
+// Arcs smoothed apart can still cross where they meet at a sharp angle, or
+// come out on the wrong side of a small neighbour; the smoothed coverage is
+// checked the same way, and an arc found in such a place is smoothed again
+// with one pass fewer, until none is (no pass gives the input back, which
+// passed). Stats() says how many arcs that took.
+//
+// Generic over the arithmetic (coverage_arithmetic.h): the window's, on
+// the 32-bit integer grid, or doubles.
+//
+// Plain C++; no toolkit.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "types.h"
+
+namespace lumask {
+
+inline constexpr uint32_t NoRecord = UINT32_MAX;
+
+// Why the records are not a coverage: the first record and, where two are
+// to blame, the second, numbered as they were added from 0; What reads on
+// after their names, as in "overlap near 120, 40".
+class TCoverageError : public std::runtime_error {
+public:
+    TCoverageError(uint32_t first, uint32_t second, const std::string& what)
+        : std::runtime_error(what), First(first), Second(second) {}
+    uint32_t First;
+    uint32_t Second;
+};
+
+struct TCoverageStats {
+    int64_t Arcs = 0;         // open arcs and closed rings
+    int64_t SharedArcs = 0;   // of them, shared by two rings
+    int64_t Reduced = 0;      // smoothed with fewer passes than asked
+    int32_t Rounds = 0;       // checks of the smoothed coverage
+    std::vector<uint32_t> ReducedRecords;  // records with such an arc, in order
+};
+
+template <class A>
+class TCoverage {
+public:
+    using P = typename A::Point;
+
+    // The polygons, record by record: a record holds polygons, a polygon
+    // rings, its first ring its shell. A ring is its corners without a
+    // closing point.
+    void AddRecord();
+    void AddPolygon();
+    void AddRing(std::span<const P> corners);
+
+    // Checks the input, builds the arcs and chooses each arc's passes (at
+    // most `passes`), on `threads` threads. Throws TCoverageError.
+    void Prepare(int32_t passes, int threads);
+
+    uint32_t Records() const { return uint32_t(m_recordPolygonEnd.size()); }
+    // Record r's polygons [first, second) and polygon q's rings.
+    std::pair<uint32_t, uint32_t> RecordPolygons(uint32_t r) const;
+    std::pair<uint32_t, uint32_t> PolygonRings(uint32_t q) const;
+    // Ring `ring` smoothed, without its closing point, into `out` (which it
+    // replaces); `arith` holds the caller's scratch room. Safe to call from
+    // several threads at once, each with its own `arith`.
+    void SmoothRing(uint32_t ring, A& arith, std::vector<P>& out) const;
+
+    const TCoverageStats& Stats() const { return m_stats; }
+    // What the coverage holds now, in bytes, for the measurements.
+    size_t MemoryBytes() const;
+
+    struct TSegment;
+    class TSweep;
+
+private:
+    // An arc: Count corners of its owner's ring from occurrence Start (open:
+    // node to node, both included; closed: the whole ring), and the polygons on
+    // its left and right in its own direction.
+    struct TArc {
+        uint32_t Start = 0;
+        uint32_t Count = 0;
+        int32_t Left = -1;
+        int32_t Right = -1;
+        uint8_t Passes = 0;
+        bool Closed = false;
+        bool Shared = false;
+        bool Changed = true;
+    };
+    // A point that no smoothed arc may sweep across: a node, or a corner
+    // of a closed arc (Corner, among its first), whose smoothed point
+    // stands for the arc after.
+    struct TQuery {
+        uint32_t Vertex = 0;
+        uint32_t Arc = UINT32_MAX;
+        uint32_t Node = UINT32_MAX;
+        uint32_t Corner = 0;
+    };
+    // An arc that passes through a node without ending there (a ring that
+    // touches it), and its corners before and after the node.
+    struct TThrough {
+        uint32_t Node;
+        uint32_t Arc;
+        uint32_t Before;
+        uint32_t After;
+    };
+
+    uint32_t RingOf(uint32_t occurrence) const;
+    uint32_t PolygonOf(uint32_t ring) const;
+    uint32_t RecordOf(uint32_t polygon) const;
+    uint32_t RingStart(uint32_t ring) const { return ring == 0 ? 0 : m_ringEnd[ring - 1]; }
+    uint32_t RingLength(uint32_t ring) const { return m_ringEnd[ring] - RingStart(ring); }
+    P Vertex(uint32_t occurrence) const { return m_vertices[m_ids[occurrence]]; }
+    // `count` corners of the arc from its corner `from`, in its own
+    // direction, round its owner ring and on (a closed arc's corners go on
+    // past its end: its first two again let a window see the closing edge).
+    void ArcCorners(const TArc& arc, uint32_t from, uint32_t count, std::vector<P>& out) const;
+    uint32_t ArcEndVertex(const TArc& arc) const;
+    void SmoothArc(const TArc& arc, A& arith, std::vector<P>& out) const;
+
+    void CheckRings();
+    void BuildTopology();
+    void CheckInput(int threads);
+    bool CheckSmoothed(int threads);
+    [[noreturn]] void FailPolygons(uint32_t polygonA, uint32_t polygonB, const std::string& pair,
+                                   const std::string& alone) const;
+    std::string Near(P p) const;
+
+    std::vector<P> m_vertices;       // the distinct corners
+    std::vector<uint32_t> m_ids;     // each ring corner's vertex, ring after ring
+    std::vector<uint32_t> m_slots;   // the vertices' hash table while rings are added (id + 1)
+    std::vector<uint32_t> m_ringEnd;
+    std::vector<uint32_t> m_polygonRingEnd;
+    std::vector<uint32_t> m_recordPolygonEnd;
+    std::vector<uint8_t> m_interiorLeft;  // per ring: its polygon lies left of it
+
+    std::vector<TArc> m_arcs;
+    // Each ring's arcs in ring order, from m_ringArcEnd[ring - 1]: arc index
+    // times two, plus one where the ring runs against the arc.
+    std::vector<uint32_t> m_ringArcs;
+    std::vector<uint32_t> m_ringArcEnd;
+    // Rings that take a closed arc another ring owns: where their first
+    // corner lies in the owner's ring.
+    std::vector<std::pair<uint32_t, uint32_t>> m_partnerStart;
+    std::vector<uint32_t> m_component;  // per ring: its group of touching boundaries
+
+    // Nodes: the vertex, and the arc ends there (arc index times two plus
+    // the end), from m_nodeItemEnd[node - 1].
+    std::vector<uint32_t> m_nodes;
+    std::vector<uint32_t> m_nodeItemEnd;
+    std::vector<uint32_t> m_nodeItems;
+    std::vector<TThrough> m_through;  // arcs that pass through a node
+
+    std::vector<TQuery> m_queries;
+    int32_t m_passes = 0;
+    TCoverageStats m_stats;
+};
+
+}  // namespace lumask
