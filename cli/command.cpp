@@ -28,7 +28,8 @@ namespace {
 constexpr char Usage[] =
     "usage: lumask-smooth [-p N | --passes N] [-o FILE | --output FILE] [--svg FILE] [INPUT]\n"
     "       lumask-smooth [OPTION]... [--blocks] [--format FMT] [--arithmetic A]\n"
-    "                     [--geometry-column NAME] [--skip-bad] [-j N] [INPUT]...\n"
+    "                     [--geometry-column NAME] [--skip-bad] [--shared-edges]\n"
+    "                     [-j N] [INPUT]...\n"
     "\n"
     "Smooths closed polygons by corner cutting, exactly as the lumask2 window\n"
     "does, and writes each curve's points as the window writes its points file:\n"
@@ -69,6 +70,14 @@ constexpr char Usage[] =
     "      --geometry-column NAME\n"
     "                     csv: the header name of the geometry's column (WKT)\n"
     "      --skip-bad     tell each bad polygon on standard error, write the others\n"
+    "      --shared-edges smooth the run's polygons together as a coverage: each\n"
+    "                     boundary two polygons share is smoothed once, for both,\n"
+    "                     its ends where three meet kept, so no gap or overlap\n"
+    "                     opens between them; a ring that shares nothing is\n"
+    "                     smoothed as without it. Holds the whole run in memory\n"
+    "                     and writes once all is read; input that is not a\n"
+    "                     coverage (overlaps, boundaries that cross or meet\n"
+    "                     without a shared corner) is refused, naming the polygons\n"
     "  -j, --jobs N       smooth on N threads (default: every processor there is);\n"
     "                     the output is the same whatever N is\n"
     "  -h, --help         show this help\n"
@@ -119,6 +128,7 @@ struct TOptions {
     bool columnGiven = false;
     bool blocks = false;
     bool skipBad = false;
+    bool sharedEdges = false;
     int32_t jobs = 0;  // 0: the processors this process may run on
     bool help = false;
     bool version = false;
@@ -164,9 +174,9 @@ TOptions ReadOptions(int argc, char** argv) {
             name = arg.substr(0, 2);
             value = arg.substr(2);
         }
-        if (name == "--blocks" || name == "--skip-bad") {
+        if (name == "--blocks" || name == "--skip-bad" || name == "--shared-edges") {
             if (value) throw TFailure{ExitBadUsage, "option " + std::string(name) + " takes no value"};
-            (name == "--blocks" ? o.blocks : o.skipBad) = true;
+            (name == "--blocks" ? o.blocks : name == "--skip-bad" ? o.skipBad : o.sharedEdges) = true;
             continue;
         }
         std::string* file = nullptr;
@@ -348,6 +358,7 @@ int Run(int argc, char** argv) {
     p.geometryColumn = o.geometryColumn;
     p.blocks = o.blocks;
     p.skipBad = o.skipBad;
+    p.sharedEdges = o.sharedEdges;
     p.single = OnePolygon(o);
     p.jobs = o.jobs > 0 ? o.jobs : ProcessorCount();
     p.picture = !o.svg.empty();

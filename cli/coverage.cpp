@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <numeric>
@@ -44,35 +45,37 @@ uint64_t HashPoint(TPointF p) {
     return Mix(a ^ Mix(b));
 }
 
-// Runs work(i) for i in [0, n) on `threads` threads, each taking the next
-// index as it finishes one; `state` makes each thread's own scratch.
+// Runs work(state, i) for i in [0, n) on `threads` threads, each taking
+// the next few indices as it finishes; `makeState` makes each thread's own
+// scratch. The first exception a thread meets ends its share and is thrown
+// again here, once all have stopped.
 template <class MakeState, class Work>
 void ForEach(size_t n, int threads, MakeState makeState, Work work) {
+    const size_t workers = std::min<size_t>(size_t(std::max(threads, 1)), std::max<size_t>(n, 1));
+    // Some sixty-four takes a thread: few enough that the counter is not
+    // fought over, enough that threads finish together.
+    const size_t step = std::max<size_t>(1, n / (workers * 64));
     std::atomic<size_t> next{0};
+    std::exception_ptr error;
+    std::mutex errorLock;
     const auto run = [&] {
-        auto state = makeState();
-        for (size_t i; (i = next.fetch_add(1)) < n;) work(state, i);
+        try {
+            auto state = makeState();
+            for (size_t from; (from = next.fetch_add(step)) < n;)
+                for (size_t i = from; i < std::min(n, from + step); ++i) work(state, i);
+        } catch (...) {
+            std::lock_guard lock(errorLock);
+            if (!error) error = std::current_exception();
+            next = n;
+        }
     };
-    const int extra = int(std::min<size_t>(size_t(std::max(threads, 1)), std::max<size_t>(n, 1))) - 1;
     std::vector<std::thread> pool;
-    pool.reserve(size_t(extra));
-    for (int t = 0; t < extra; ++t) pool.emplace_back(run);
+    pool.reserve(workers - 1);
+    for (size_t t = 1; t < workers; ++t) pool.emplace_back(run);
     run();
     for (auto& t : pool) t.join();
+    if (error) std::rethrow_exception(error);
 }
-
-struct TUnionFind {
-    std::vector<uint32_t> parent;
-    explicit TUnionFind(size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0u); }
-    uint32_t Find(uint32_t x) {
-        while (parent[x] != x) x = parent[x] = parent[parent[x]];
-        return x;
-    }
-    void Unite(uint32_t a, uint32_t b) {
-        a = Find(a), b = Find(b);
-        if (a != b) parent[std::max(a, b)] = std::min(a, b);
-    }
-};
 
 }  // namespace
 
@@ -180,32 +183,68 @@ size_t TCoverage<A>::MemoryBytes() const {
 
 // Occurrences, as the topology walks them: the corners of the rings in
 // order, a run of equal corners standing for one (its head, the first of
-// the run), each ring closed on itself.
+// the run), each ring closed on itself. A ring's bounds are looked up only
+// at its ends, which a byte marks.
 namespace {
 
 struct TRingWalk {
     const std::vector<uint32_t>& ids;
-    const std::vector<uint32_t>& ringOf;
     const std::vector<uint32_t>& ringEnd;
+    std::vector<uint8_t> last;  // the ring's last corner
 
-    uint32_t Start(uint32_t g) const { return ringOf[g] == 0 ? 0 : ringEnd[ringOf[g] - 1]; }
-    uint32_t End(uint32_t g) const { return ringEnd[ringOf[g]]; }
-    uint32_t NextOcc(uint32_t g) const { return g + 1 == End(g) ? Start(g) : g + 1; }
-    uint32_t PrevOcc(uint32_t g) const { return g == Start(g) ? End(g) - 1 : g - 1; }
+    TRingWalk(const std::vector<uint32_t>& ids, const std::vector<uint32_t>& ringEnd)
+        : ids(ids), ringEnd(ringEnd), last(ids.size(), 0) {
+        for (const uint32_t end : ringEnd)
+            if (end > 0) last[end - 1] = 1;
+    }
+    uint32_t Ring(uint32_t g) const {
+        return uint32_t(std::upper_bound(ringEnd.begin(), ringEnd.end(), g) - ringEnd.begin());
+    }
+    uint32_t NextOcc(uint32_t g) const {
+        if (!last[g]) return g + 1;
+        const uint32_t r = Ring(g);
+        return r == 0 ? 0 : ringEnd[r - 1];
+    }
+    uint32_t PrevOcc(uint32_t g) const { return g == 0 || last[g - 1] ? ringEnd[Ring(g)] - 1 : g - 1; }
     bool IsHead(uint32_t g) const { return ids[PrevOcc(g)] != ids[g]; }
-    // The head of the next run and that of the one before.
+    // The head of the next run.
     uint32_t NextHead(uint32_t g) const {
         uint32_t j = NextOcc(g);
         while (ids[j] == ids[g]) j = NextOcc(j);
         return j;
     }
-    uint32_t PrevHead(uint32_t g) const {
-        uint32_t j = PrevOcc(g);
-        while (ids[PrevOcc(j)] == ids[j]) j = PrevOcc(j);
-        return j;
-    }
     uint32_t NextId(uint32_t g) const { return ids[NextHead(g)]; }
     uint32_t PrevId(uint32_t g) const { return ids[PrevOcc(g)]; }
+};
+
+// Union-find that threads may join into at once: a root is linked under
+// the smaller one by a compare-and-swap, which fails, and is tried again
+// from the new roots, where another thread linked it first.
+struct TConcurrentUnionFind {
+    std::vector<std::atomic<uint32_t>> parent;
+    explicit TConcurrentUnionFind(size_t n) : parent(n) {
+        for (size_t i = 0; i < n; ++i) parent[i].store(uint32_t(i), std::memory_order_relaxed);
+    }
+    uint32_t Find(uint32_t x) {
+        for (;;) {
+            const uint32_t p = parent[x].load(std::memory_order_relaxed);
+            if (p == x) return x;
+            const uint32_t g = parent[p].load(std::memory_order_relaxed);
+            // Halving the path is a shortcut to an ancestor: harmless if lost.
+            uint32_t expected = p;
+            if (g != p) parent[x].compare_exchange_weak(expected, g, std::memory_order_relaxed);
+            x = g;
+        }
+    }
+    void Unite(uint32_t a, uint32_t b) {
+        for (;;) {
+            a = Find(a), b = Find(b);
+            if (a == b) return;
+            if (a > b) std::swap(a, b);
+            uint32_t expected = b;
+            if (parent[b].compare_exchange_strong(expected, a, std::memory_order_relaxed)) return;
+        }
+    }
 };
 
 }  // namespace
@@ -242,15 +281,21 @@ void TCoverage<A>::CheckRings() {
 template <class A>
 void TCoverage<A>::Prepare(int32_t passes, int threads) {
     m_passes = std::max(passes, 0);
+    // The run is read: what grew as it came is cut to size.
     std::vector<uint32_t>().swap(m_slots);
+    m_ids.shrink_to_fit();
+    m_vertices.shrink_to_fit();
+    m_ringEnd.shrink_to_fit();
+    m_polygonRingEnd.shrink_to_fit();
+    m_recordPolygonEnd.shrink_to_fit();
     CheckRings();
-    BuildTopology();
+    BuildTopology(threads);
     CheckInput(threads);
     std::vector<uint8_t> asked(m_arcs.size());
     for (size_t i = 0; i < m_arcs.size(); ++i) {
         TArc& arc = m_arcs[i];
         const int32_t n = int32_t(arc.Count);
-        arc.Passes = uint8_t(arc.Closed ? A::RingPasses(n, m_passes) : A::LinePasses(n, m_passes));
+        arc.Passes = arc.Allowed = uint8_t(arc.Closed ? A::RingPasses(n, m_passes) : A::LinePasses(n, m_passes));
         arc.Changed = true;
         asked[i] = arc.Passes;
     }
@@ -270,12 +315,15 @@ void TCoverage<A>::Prepare(int32_t passes, int threads) {
 }
 
 template <class A>
-void TCoverage<A>::BuildTopology() {
+void TCoverage<A>::BuildTopology(int threads) {
     const uint32_t occurrences = uint32_t(m_ids.size());
-    std::vector<uint32_t> ringOf(occurrences);
-    for (uint32_t ring = 0; ring < m_ringEnd.size(); ++ring)
-        std::fill(ringOf.begin() + RingStart(ring), ringOf.begin() + m_ringEnd[ring], ring);
-    const TRingWalk walk{m_ids, ringOf, m_ringEnd};
+    const uint32_t rings = uint32_t(m_ringEnd.size());
+    const TRingWalk walk(m_ids, m_ringEnd);
+    std::vector<uint32_t> ringPolygon(rings);
+    for (uint32_t q = 0; q < m_polygonRingEnd.size(); ++q) {
+        const auto [first, end] = PolygonRings(q);
+        std::fill(ringPolygon.begin() + first, ringPolygon.begin() + end, q);
+    }
 
     // Each vertex's run heads, linked.
     std::vector<uint32_t> head(m_vertices.size(), None), link(occurrences, None);
@@ -286,157 +334,242 @@ void TCoverage<A>::BuildTopology() {
     }
 
     // Where a ring shares an edge: the other run head at the same vertex
-    // that has the edge's far end for a neighbour. A node is where a ring's
-    // two edges have different partners (one of them none, maybe): there
-    // what lies beside the ring changes.
-    const auto partner = [&](uint32_t g, uint32_t far) {
+    // that has the edge's far end for a neighbour (`three` where two do).
+    const auto partner = [&](uint32_t g, uint32_t far, bool* three = nullptr) {
         uint32_t found = None;
         for (uint32_t h = head[m_ids[g]]; h != None; h = link[h]) {
             if (h == g || (walk.NextId(h) != far && walk.PrevId(h) != far)) continue;
-            if (found != None)
-                FailPolygons(PolygonOf(ringOf[g]), PolygonOf(ringOf[h]),
-                             "overlap along a boundary that three rings share " + Near(Vertex(g)),
-                             "has rings that overlap along a boundary " + Near(Vertex(g)));
+            if (found != None && three) *three = true;
             found = h;
         }
         return found;
     };
-    std::vector<uint8_t> isBreak(occurrences, 0);
-    TUnionFind components(m_ringEnd.size());
+
+    // Round every shared corner: the polygons' claims on each side of each
+    // edge and on each angle between edges agree, and where a ring's two
+    // edges there have different partners (one of them none, maybe), what
+    // lies beside it changes: the corner is a node of the ring (a break).
+    // The first fault by vertex is told, whatever the threads.
+    struct TFault {
+        uint32_t vertex = None;
+        uint32_t a = 0, b = None;
+        std::string pair, alone;
+    };
+    // Per run head, of its edge to the next corner: whether the corner is a
+    // break, whether the ring owns the arc that edge starts (it shares it
+    // with no ring, or with a later one), and whether another shares it.
+    enum : uint8_t { Break = 1, Owned = 2, Shared = 4 };
+    std::vector<uint8_t> edges(occurrences, Owned);
+    const auto isBreak = [&](uint32_t g) { return (edges[g] & Break) != 0; };
+    TConcurrentUnionFind components(rings);
+    std::mutex faultLock;
+    TFault fault;
+    const uint32_t vertices = uint32_t(m_vertices.size());
+    const uint32_t blocks = std::min<uint32_t>(uint32_t(std::max(threads, 1)) * 16, std::max(vertices, 1u));
     struct TRay {
         uint32_t target;
         int32_t ccw = NoPolygon, cw = NoPolygon;
     };
-    std::vector<TRay> rays;
-    for (uint32_t v = 0; v < m_vertices.size(); ++v) {
-        if (head[v] == None || link[head[v]] == None) continue;
-        const P at = m_vertices[v];
-        const std::string near = Near(at);
-        rays.clear();
-        const auto ray = [&](uint32_t target) -> TRay& {
-            for (TRay& r : rays)
-                if (r.target == target) return r;
-            rays.push_back({target});
-            return rays.back();
-        };
-        const auto claim = [&](int32_t& side, int32_t polygon) {
-            if (side != NoPolygon)
-                FailPolygons(uint32_t(side), uint32_t(polygon), "overlap " + near, "overlaps itself " + near);
-            side = polygon;
-        };
-        for (uint32_t g = head[v]; g != None; g = link[g]) {
-            components.Unite(ringOf[head[v]], ringOf[g]);
-            isBreak[g] = partner(g, walk.PrevId(g)) != partner(g, walk.NextId(g));
-            // The polygon lies on the ring's left or right: for the ray to
-            // the next corner that is its counterclockwise or clockwise
-            // side, for the ray back to the previous corner the other.
-            const int32_t polygon = int32_t(PolygonOf(ringOf[g]));
-            const bool left = m_interiorLeft[ringOf[g]];
-            TRay& next = ray(walk.NextId(g));
-            claim(left ? next.ccw : next.cw, polygon);
-            TRay& prev = ray(walk.PrevId(g));
-            claim(left ? prev.cw : prev.ccw, polygon);
-        }
-        // Round the corner, each angle between two rays belongs to one
-        // polygon or to none, as seen from both of them.
-        std::sort(rays.begin(), rays.end(), [&](const TRay& a, const TRay& b) {
-            return AngleBefore(at, m_vertices[a.target], m_vertices[b.target]);
+    struct THead {
+        uint32_t g, ring, prev, next;
+    };
+    struct TCorner {
+        std::vector<TRay> rays;
+        std::vector<THead> heads;
+    };
+    ForEach(
+        blocks, threads, [] { return TCorner{}; },
+        [&](TCorner& corner, size_t block) {
+            auto& rays = corner.rays;
+            auto& heads = corner.heads;
+            const uint32_t from = uint32_t(uint64_t(vertices) * block / blocks);
+            const uint32_t to = uint32_t(uint64_t(vertices) * (block + 1) / blocks);
+            TFault found;
+            const auto fail = [&](uint32_t v, int32_t a, int32_t b, std::string pair, std::string alone) {
+                if (found.vertex != None) return;
+                found = {v, uint32_t(a), b == NoPolygon ? None : uint32_t(b), std::move(pair), std::move(alone)};
+            };
+            for (uint32_t v = from; v < to && found.vertex == None; ++v) {
+                if (head[v] == None || link[head[v]] == None) continue;
+                const P at = m_vertices[v];
+                rays.clear();
+                const auto ray = [&](uint32_t target) -> TRay& {
+                    for (TRay& r : rays)
+                        if (r.target == target) return r;
+                    rays.push_back({target});
+                    return rays.back();
+                };
+                const auto claim = [&](int32_t& side, int32_t polygon) {
+                    if (side != NoPolygon) fail(v, side, polygon, "overlap " + Near(at), "overlaps itself " + Near(at));
+                    side = polygon;
+                };
+                // The heads here with their rings and neighbours, and each
+                // edge's partner among them.
+                heads.clear();
+                for (uint32_t g = head[v]; g != None; g = link[g])
+                    heads.push_back({g, walk.Ring(g), walk.PrevId(g), walk.NextId(g)});
+                const auto partnerOf = [&](size_t i, uint32_t far, bool& three) {
+                    size_t found = None;
+                    for (size_t j = 0; j < heads.size(); ++j) {
+                        if (j == i || (heads[j].prev != far && heads[j].next != far)) continue;
+                        three |= found != None;
+                        found = j;
+                    }
+                    return found;
+                };
+                for (size_t i = 0; i < heads.size(); ++i) {
+                    const THead& h = heads[i];
+                    components.Unite(heads[0].ring, h.ring);
+                    bool three = false;
+                    const size_t in = partnerOf(i, h.prev, three), out = partnerOf(i, h.next, three);
+                    const int32_t polygon = int32_t(ringPolygon[h.ring]);
+                    if (three)
+                        fail(v, polygon, int32_t(ringPolygon[heads[in != None ? in : out].ring]),
+                             "overlap along a boundary that three rings share " + Near(at),
+                             "has rings that overlap along a boundary " + Near(at));
+                    const uint32_t outRing = out == None ? None : heads[out].ring;
+                    edges[h.g] = uint8_t((in != out ? Break : 0) | (outRing >= h.ring ? Owned : 0) |
+                                         (out != None ? Shared : 0));
+                    // The polygon lies on the ring's left or right: for the ray
+                    // to the next corner its counterclockwise or clockwise
+                    // side, for the ray back to the previous corner the other.
+                    const bool left = m_interiorLeft[h.ring];
+                    TRay& next = ray(h.next);
+                    claim(left ? next.ccw : next.cw, polygon);
+                    TRay& prev = ray(h.prev);
+                    claim(left ? prev.cw : prev.ccw, polygon);
+                }
+                std::sort(rays.begin(), rays.end(), [&](const TRay& a, const TRay& b) {
+                    return AngleBefore(at, m_vertices[a.target], m_vertices[b.target]);
+                });
+                const auto owner = [](const TRay& r) { return r.ccw != NoPolygon ? r.ccw : r.cw; };
+                for (size_t i = 0; i < rays.size(); ++i) {
+                    const TRay& a = rays[i];
+                    const TRay& b = rays[(i + 1) % rays.size()];
+                    if (a.ccw != NoPolygon && a.ccw == a.cw)
+                        fail(v, a.ccw, NoPolygon, "", "lies on both sides of a boundary " + Near(at));
+                    const P pa = m_vertices[a.target], pb = m_vertices[b.target];
+                    if (!AngleBefore(at, pa, pb) && !AngleBefore(at, pb, pa) && a.target != b.target)
+                        fail(v, owner(a), owner(b), "overlap along a boundary " + Near(at),
+                             "has rings that overlap along a boundary " + Near(at));
+                    // Each angle between two rays belongs to one polygon or to
+                    // none, as seen from both.
+                    if (a.ccw != b.cw)
+                        fail(v, a.ccw != NoPolygon ? a.ccw : owner(a), b.cw != NoPolygon ? b.cw : owner(b),
+                             "overlap " + Near(at), "overlaps itself " + Near(at));
+                }
+            }
+            if (found.vertex == None) return;
+            std::lock_guard lock(faultLock);
+            if (found.vertex < fault.vertex) fault = std::move(found);
         });
-        const auto owner = [](const TRay& r) { return r.ccw != NoPolygon ? r.ccw : r.cw; };
-        for (size_t i = 0; i < rays.size(); ++i) {
-            const TRay& a = rays[i];
-            const TRay& b = rays[(i + 1) % rays.size()];
-            if (a.ccw != NoPolygon && a.ccw == a.cw)
-                FailPolygons(uint32_t(a.ccw), None, "", "lies on both sides of a boundary " + near);
-            const P pa = m_vertices[a.target], pb = m_vertices[b.target];
-            if (rays.size() > 1 && !AngleBefore(at, pa, pb) && !AngleBefore(at, pb, pa))
-                FailPolygons(uint32_t(owner(a)), uint32_t(owner(b)), "overlap along a boundary " + near,
-                             "has rings that overlap along a boundary " + near);
-            if (a.ccw != b.cw) {
-                const int32_t x = a.ccw != NoPolygon ? a.ccw : owner(a);
-                const int32_t y = b.cw != NoPolygon ? b.cw : owner(b);
-                FailPolygons(uint32_t(x), y == NoPolygon ? None : uint32_t(y), "overlap " + near,
-                             "overlaps itself " + near);
-            }
-        }
-    }
-    m_component.resize(m_ringEnd.size());
-    for (uint32_t ring = 0; ring < m_ringEnd.size(); ++ring) m_component[ring] = components.Find(ring);
+    if (fault.vertex != None) FailPolygons(fault.a, fault.b, fault.pair, fault.alone);
+    m_component.resize(rings);
+    for (uint32_t ring = 0; ring < rings; ++ring) m_component[ring] = components.Find(ring);
 
-    // The arcs, ring by ring. A shared arc is made by the first of its two
-    // rings; the second finds it at the same node, starting or ending there.
-    m_arcs.clear();
-    m_ringArcs.clear();
-    m_ringArcEnd.clear();
-    m_partnerStart.clear();
-    std::vector<uint32_t> arcStart;  // beside m_ringArcs: where it starts in that ring
-    std::vector<uint32_t> breaks;
+    // The arcs, ring by ring: a shared arc is the first ring's of its two
+    // (it owns it); the second finds it in the first at the same node,
+    // starting there where both run the same way, ending there where not.
+    // Counted, then made by their owners, then found by the others.
+    const auto otherRing = [&](uint32_t g) {
+        const uint32_t h = partner(g, walk.NextId(g));
+        return std::pair{h, h == None ? None : walk.Ring(h)};
+    };
+    const auto firstHead = [&](uint32_t ring) {
+        uint32_t g = RingStart(ring);
+        while (!walk.IsHead(g)) ++g;
+        return g;
+    };
+    std::vector<uint32_t> slots(rings + 1, 0), owned(rings + 1, 0);
+    ForEach(
+        rings, threads, [] { return 0; },
+        [&](int, size_t r) {
+            const uint32_t ring = uint32_t(r);
+            uint32_t breaks = 0, own = 0;
+            for (uint32_t g = RingStart(ring); g < m_ringEnd[ring]; ++g) {
+                if (!isBreak(g)) continue;
+                ++breaks;
+                own += (edges[g] & Owned) != 0;
+            }
+            if (breaks == 0) own = (edges[firstHead(ring)] & Owned) != 0;
+            slots[ring + 1] = std::max(breaks, 1u);
+            owned[ring + 1] = own;
+        });
+    std::partial_sum(slots.begin(), slots.end(), slots.begin());
+    std::partial_sum(owned.begin(), owned.end(), owned.begin());
+    m_ringArcEnd.assign(slots.begin() + 1, slots.end());
+    m_ringArcs.assign(slots.back(), None);
+    m_arcs.assign(owned.back(), TArc{});
     const auto side = [&](TArc& arc, uint32_t ring, bool against) {
-        (m_interiorLeft[ring] != against ? arc.Left : arc.Right) = int32_t(PolygonOf(ring));
+        (m_interiorLeft[ring] != against ? arc.Left : arc.Right) = int32_t(ringPolygon[ring]);
     };
-    const auto ringSlots = [&](uint32_t ring) {
-        return std::pair{ring == 0 ? 0u : m_ringArcEnd[ring - 1], m_ringArcEnd[ring]};
-    };
-    for (uint32_t ring = 0; ring < m_ringEnd.size(); ++ring) {
-        const uint32_t start = RingStart(ring), n = RingLength(ring);
-        breaks.clear();
-        for (uint32_t g = start; g < start + n; ++g)
-            if (isBreak[g]) breaks.push_back(g);
-        if (breaks.empty()) {
-            uint32_t first = start;
-            while (!walk.IsHead(first)) ++first;
-            const uint32_t h = partner(first, walk.NextId(first));
-            const uint32_t other = h == None ? None : ringOf[h];
-            if (other != None && other < ring) {
-                const uint32_t arc = m_ringArcs[ringSlots(other).first] / 2;
-                const bool against = walk.NextId(h) != walk.NextId(first);
-                m_ringArcs.push_back(2 * arc + (against ? 1 : 0));
-                arcStart.push_back(first);
-                m_partnerStart.push_back({ring, h - RingStart(other)});
-                side(m_arcs[arc], ring, against);
-            } else {
-                TArc arc;
-                arc.Start = start;
-                arc.Count = n;
-                arc.Closed = true;
-                arc.Shared = other != None;
-                side(arc, ring, false);
-                m_ringArcs.push_back(2 * uint32_t(m_arcs.size()));
-                arcStart.push_back(start);
-                m_arcs.push_back(arc);
+    ForEach(
+        rings, threads, [] { return std::vector<uint32_t>(); },
+        [&](std::vector<uint32_t>& breaks, size_t r) {
+            const uint32_t ring = uint32_t(r), start = RingStart(ring), n = RingLength(ring);
+            uint32_t slot = slots[ring], arc = owned[ring];
+            const auto make = [&](uint32_t from, uint32_t count, bool closed, bool shared) {
+                TArc& a = m_arcs[arc];
+                a.Ring = ring;
+                a.Start = from;
+                a.Count = count;
+                a.Closed = closed;
+                a.Shared = shared;
+                side(a, ring, false);
+                m_ringArcs[slot] = 2 * arc++;
+            };
+            breaks.clear();
+            for (uint32_t g = start; g < m_ringEnd[ring]; ++g)
+                if (isBreak(g)) breaks.push_back(g);
+            if (breaks.empty()) {
+                const uint8_t e = edges[firstHead(ring)];
+                if (e & Owned) make(start, n, true, (e & Shared) != 0);
+                return;
             }
-            m_ringArcEnd.push_back(uint32_t(m_ringArcs.size()));
-            continue;
-        }
-        for (size_t k = 0; k < breaks.size(); ++k) {
-            const uint32_t from = breaks[k], to = breaks[(k + 1) % breaks.size()];
-            const uint32_t h = partner(from, walk.NextId(from));
-            const uint32_t other = h == None ? None : ringOf[h];
-            if (other != None && other < ring) {
-                // Its arc in the other ring starts at h where that ring runs
-                // the same way, and ends there where it runs against this one.
-                const bool against = walk.NextId(h) != walk.NextId(from);
-                const auto [lo, hi] = ringSlots(other);
-                uint32_t slot = uint32_t(std::lower_bound(arcStart.begin() + lo, arcStart.begin() + hi, h) -
-                                         arcStart.begin());
-                if (against) slot = slot == lo ? hi - 1 : slot - 1;
-                const uint32_t entry = m_ringArcs[slot] ^ (against ? 1 : 0);
-                m_ringArcs.push_back(entry);
-                arcStart.push_back(from);
-                side(m_arcs[entry / 2], ring, (entry & 1) != 0);
-            } else {
-                TArc arc;
-                arc.Start = from;
+            for (size_t k = 0; k < breaks.size(); ++k, ++slot) {
+                const uint32_t from = breaks[k], to = breaks[(k + 1) % breaks.size()];
                 // A ring with one node is one arc from it round to it again.
-                arc.Count = (to - from + n) % n + 1 + (breaks.size() == 1 ? n : 0);
-                arc.Shared = other != None;
-                side(arc, ring, false);
-                m_ringArcs.push_back(2 * uint32_t(m_arcs.size()));
-                arcStart.push_back(from);
-                m_arcs.push_back(arc);
+                if (edges[from] & Owned)
+                    make(from, (to - from + n) % n + 1 + (breaks.size() == 1 ? n : 0), false, (edges[from] & Shared) != 0);
             }
-        }
-        m_ringArcEnd.push_back(uint32_t(m_ringArcs.size()));
+        });
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> partnerStarts(rings == 0 ? 0 : 1);
+    std::mutex partnerLock;
+    ForEach(
+        rings, threads, [] { return 0; },
+        [&](int, size_t r) {
+            const uint32_t ring = uint32_t(r);
+            uint32_t slot = slots[ring];
+            const auto find = [&](uint32_t g, bool closed) {
+                const auto [h, other] = otherRing(g);
+                const bool against = walk.NextId(h) != walk.NextId(g);
+                // The other ring's own arcs, which the other rings only read now.
+                for (uint32_t a = owned[other]; a < owned[other + 1]; ++a) {
+                    const TArc& arc = m_arcs[a];
+                    const uint32_t s = RingStart(other);
+                    const uint32_t end = s + (arc.Start - s + arc.Count - 1) % RingLength(other);
+                    if (!closed && (against ? end : arc.Start) != h) continue;
+                    m_ringArcs[slot] = 2 * a + (against ? 1 : 0);
+                    side(m_arcs[a], ring, against);
+                    if (closed) {
+                        std::lock_guard lock(partnerLock);
+                        partnerStarts[0].push_back({ring, h - s});
+                    }
+                    return;
+                }
+            };
+            bool any = false;
+            for (uint32_t g = RingStart(ring); g < m_ringEnd[ring]; ++g) {
+                if (!isBreak(g)) continue;
+                any = true;
+                if (m_ringArcs[slot] == None) find(g, false);
+                ++slot;
+            }
+            if (!any && m_ringArcs[slot] == None) find(firstHead(ring), true);
+        });
+    if (!partnerStarts.empty()) {
+        m_partnerStart = std::move(partnerStarts[0]);
+        std::sort(m_partnerStart.begin(), m_partnerStart.end());
     }
 
     // The nodes, and what meets at each: the ends of arcs, and the arcs
@@ -445,65 +578,69 @@ void TCoverage<A>::BuildTopology() {
     m_through.clear();
     std::vector<uint32_t> nodeOf(m_vertices.size(), None);
     for (uint32_t g = 0; g < occurrences; ++g)
-        if (isBreak[g] && nodeOf[m_ids[g]] == None) {
+        if (isBreak(g) && nodeOf[m_ids[g]] == None) {
             nodeOf[m_ids[g]] = uint32_t(m_nodes.size());
             m_nodes.push_back(m_ids[g]);
         }
-    m_nodeItemEnd.assign(m_nodes.size(), 0);
+    // Each node's items counted, then placed: node k's from m_nodeItemEnd[k - 1].
+    std::vector<uint32_t> at(m_nodes.size() + 1, 0);
     for (const TArc& arc : m_arcs) {
         if (arc.Closed) continue;
-        ++m_nodeItemEnd[nodeOf[m_ids[arc.Start]]];
-        ++m_nodeItemEnd[nodeOf[ArcEndVertex(arc)]];
+        ++at[nodeOf[m_ids[arc.Start]] + 1];
+        ++at[nodeOf[ArcEndVertex(arc)] + 1];
     }
-    std::partial_sum(m_nodeItemEnd.begin(), m_nodeItemEnd.end(), m_nodeItemEnd.begin());
-    m_nodeItems.resize(m_nodes.empty() ? 0 : m_nodeItemEnd.back());
-    for (uint32_t a = uint32_t(m_arcs.size()); a-- > 0;) {
+    std::partial_sum(at.begin(), at.end(), at.begin());
+    m_nodeItemEnd.assign(at.begin() + 1, at.end());
+    m_nodeItems.resize(at.back());
+    for (uint32_t a = 0; a < m_arcs.size(); ++a) {
         const TArc& arc = m_arcs[a];
         if (arc.Closed) continue;
-        m_nodeItems[--m_nodeItemEnd[nodeOf[ArcEndVertex(arc)]]] = 2 * a + 1;
-        m_nodeItems[--m_nodeItemEnd[nodeOf[m_ids[arc.Start]]]] = 2 * a;
+        m_nodeItems[at[nodeOf[m_ids[arc.Start]]]++] = 2 * a;
+        m_nodeItems[at[nodeOf[ArcEndVertex(arc)]]++] = 2 * a + 1;
     }
-    // Each node's items now start at m_nodeItemEnd[node]: shift to ends.
-    m_nodeItemEnd.erase(m_nodeItemEnd.begin());
-    m_nodeItemEnd.push_back(uint32_t(m_nodeItems.size()));
     for (uint32_t node = 0; node < m_nodes.size(); ++node)
         for (uint32_t g = head[m_nodes[node]]; g != None; g = link[g]) {
-            if (isBreak[g]) continue;
-            const uint32_t ring = ringOf[g];
-            const auto [lo, hi] = ringSlots(ring);
-            const auto at = std::upper_bound(arcStart.begin() + lo, arcStart.begin() + hi, g);
-            const uint32_t slot = at == arcStart.begin() + lo ? hi - 1 : uint32_t(at - arcStart.begin()) - 1;
+            if (isBreak(g)) continue;
+            // The ring's arc that holds g: the one from its last break
+            // before g (from its last one of all, before the first).
+            const uint32_t ring = walk.Ring(g);
+            uint32_t slot = slots[ring + 1] - 1;
+            for (uint32_t k = RingStart(ring), seen = 0; k <= g; ++k)
+                if (isBreak(k)) slot = slots[ring] + seen++;
             const uint32_t arc = m_ringArcs[slot] / 2;
-            // Once an arc, from the ring that owns it, in its direction.
-            if (ringOf[m_arcs[arc].Start] != ring) continue;
+            // Once an arc, from the ring that owns it.
+            if (m_arcs[arc].Ring != ring) continue;
             m_through.push_back({node, arc, walk.PrevId(g), walk.NextId(g)});
         }
 
-    // The points no smoothed arc may sweep across: every node, and a
-    // corner of every closed arc, one that no other ring touches where
+    // The closed arcs' stand-ins: a corner that no other arc touches where
     // there is one among its first (the window that smooths it then has its
-    // smoothed point too).
+    // smoothed point too), that is, one whose every head is of the arc's
+    // own ring or of the ring that shares it.
     m_queries.clear();
-    for (uint32_t node = 0; node < m_nodes.size(); ++node) m_queries.push_back({m_nodes[node], None, node, 0});
     for (uint32_t a = 0; a < m_arcs.size(); ++a) {
         const TArc& arc = m_arcs[a];
         if (!arc.Closed) continue;
+        const uint32_t other = otherRing(firstHead(arc.Ring)).second;
         uint32_t corner = 0;
         for (uint32_t i = 0; i < std::min(arc.Count, WindowCorners - 2); ++i) {
-            const uint32_t v = m_ids[arc.Start + i];
-            if (link[head[v]] == None) {
+            bool alone = true;
+            for (uint32_t h = head[m_ids[arc.Start + i]]; h != None && alone; h = link[h]) {
+                const uint32_t ring = walk.Ring(h);
+                alone = ring == arc.Ring || ring == other;
+            }
+            if (alone) {
                 corner = i;
                 break;
             }
         }
-        m_queries.push_back({m_ids[arc.Start + corner], a, None, corner});
+        m_queries.push_back({m_ids[arc.Start + corner], a, corner});
     }
 }
 
 template <class A>
 void TCoverage<A>::ArcCorners(const TArc& arc, uint32_t from, uint32_t count, std::vector<P>& out) const {
-    const uint32_t ring = RingOf(arc.Start);
-    const uint32_t start = RingStart(ring), n = RingLength(ring);
+    const uint32_t start = RingStart(arc.Ring), n = RingLength(arc.Ring);
     out.resize(count);
     uint32_t i = (arc.Start - start + from) % n;
     for (uint32_t k = 0; k < count; ++k) {
@@ -514,9 +651,8 @@ void TCoverage<A>::ArcCorners(const TArc& arc, uint32_t from, uint32_t count, st
 
 template <class A>
 uint32_t TCoverage<A>::ArcEndVertex(const TArc& arc) const {
-    const uint32_t ring = RingOf(arc.Start);
-    const uint32_t start = RingStart(ring);
-    return m_ids[start + (arc.Start - start + arc.Count - 1) % RingLength(ring)];
+    const uint32_t start = RingStart(arc.Ring);
+    return m_ids[start + (arc.Start - start + arc.Count - 1) % RingLength(arc.Ring)];
 }
 
 template <class A>
@@ -530,10 +666,24 @@ void TCoverage<A>::SmoothArc(const TArc& arc, A& arith, std::vector<P>& out) con
 }
 
 template <class A>
+void TCoverage<A>::Corners(uint32_t ring, std::vector<P>& out) const {
+    out.resize(RingLength(ring));
+    for (uint32_t i = 0; i < out.size(); ++i) out[i] = m_vertices[m_ids[RingStart(ring) + i]];
+}
+
+template <class A>
+int32_t TCoverage<A>::RingPassesAllowed(uint32_t ring) const {
+    int32_t fewest = m_passes;
+    for (uint32_t slot = ring == 0 ? 0 : m_ringArcEnd[ring - 1]; slot < m_ringArcEnd[ring]; ++slot)
+        fewest = std::min<int32_t>(fewest, m_arcs[m_ringArcs[slot] / 2].Allowed);
+    return fewest;
+}
+
+template <class A>
 void TCoverage<A>::SmoothRing(uint32_t ring, A& arith, std::vector<P>& out) const {
     const uint32_t lo = ring == 0 ? 0 : m_ringArcEnd[ring - 1], hi = m_ringArcEnd[ring];
     const TArc& first = m_arcs[m_ringArcs[lo] / 2];
-    if (first.Closed && RingOf(first.Start) != ring) {
+    if (first.Closed && first.Ring != ring) {
         // A closed ring another ring owns: its points, from where this
         // ring starts, in this ring's direction. A pass of the cut makes
         // point 2i of edge i from corner i, so the owner's corner s leads
@@ -662,13 +812,13 @@ public:
         const double magnitude = std::max({std::fabs(minX), std::fabs(maxX), std::fabs(minY), std::fabs(maxY), 1.0});
         m_margin = smoothed ? A::Margin(magnitude, c.m_passes) : 0.0;
         minX -= m_margin, minY -= m_margin, maxX += m_margin, maxY += m_margin;
-        // About eight windows a tile.
-        const double tiles = std::max(1.0, double(m_windowBase.back()) / 8.0);
+        // About 32 windows a tile: few windows lie in more than one.
+        const double tiles = std::max(1.0, double(m_windowBase.back()) / 32.0);
         const double w = maxX - minX, h = maxY - minY;
         double size = std::sqrt(w * h / tiles);
         if (!(size > 0)) size = std::max(w, h) / tiles;
         if (!(size > 0)) size = 1;
-        m_minX = minX, m_minY = minY, m_size = size;
+        m_minX = minX, m_minY = minY, m_perSize = 1 / size;
         m_cols = uint32_t(std::min(w / size, 4 * tiles)) + 1;
         m_rows = uint32_t(std::min(h / size, 4 * tiles)) + 1;
     }
@@ -709,8 +859,9 @@ public:
         if (m_smoothed) {
             Sort(From, byTile, tileStart, [&](uint32_t q) { return Tile(From[q]); }, size_t(m_cols) * m_rows);
             m_standIn.assign(m_c.m_arcs.size(), None);
-            for (uint32_t q = 0; q < m_c.m_queries.size(); ++q)
-                if (m_c.m_queries[q].Arc != None && !(From[q] == To[q])) m_standIn[m_c.m_queries[q].Arc] = q;
+            const uint32_t nodes = uint32_t(m_c.m_nodes.size());
+            for (uint32_t q = nodes; q < From.size(); ++q)
+                if (!(From[q] == To[q])) m_standIn[m_c.m_queries[q - nodes].Arc] = q;
         } else {
             // Rays by column, each column's from the top down.
             Sort(Rays, byTile, tileStart, [&](uint32_t r) { return Col(X(Rays[r].At)); }, m_cols);
@@ -719,7 +870,7 @@ public:
                           [&](uint32_t i, uint32_t j) { return Row(Y(Rays[i].At)) > Row(Y(Rays[j].At)); });
             m_componentOf.resize(m_c.m_arcs.size());
             for (size_t a = 0; a < m_c.m_arcs.size(); ++a)
-                m_componentOf[a] = m_c.m_component[m_c.RingOf(m_c.m_arcs[a].Start)];
+                m_componentOf[a] = m_c.m_component[m_c.m_arcs[a].Ring];
             Claims.assign(Rays.size(), NoPolygon);
         }
         std::mutex merge;
@@ -749,24 +900,30 @@ private:
         int winding = 0;
         bool skip = false;
     };
+    struct TBox {
+        double lo, hi, bottom, top;
+        uint32_t index;
+    };
     struct TColumnState {
         A arith;
         std::vector<P> corners, points;
         std::vector<TSegment> segments;
-        std::vector<uint32_t> byX;
+        std::vector<TBox> boxes;
         std::vector<TPending> pending;
         std::vector<TPointCount> counts;
         std::vector<TFault> faults;
         std::vector<uint32_t> culprits;
     };
 
+    // The one map from a coordinate to its tile, monotone, which every
+    // placing of a point, box or segment goes through.
     uint32_t Col(double x) const {
-        const double c = std::floor((x - m_minX) / m_size);
-        return c <= 0 ? 0 : c >= m_cols - 1 ? m_cols - 1 : uint32_t(c);
+        const double c = (x - m_minX) * m_perSize;
+        return c < 1 ? 0 : c >= m_cols - 1 ? m_cols - 1 : uint32_t(c);
     }
     uint32_t Row(double y) const {
-        const double r = std::floor((y - m_minY) / m_size);
-        return r <= 0 ? 0 : r >= m_rows - 1 ? m_rows - 1 : uint32_t(r);
+        const double r = (y - m_minY) * m_perSize;
+        return r < 1 ? 0 : r >= m_rows - 1 ? m_rows - 1 : uint32_t(r);
     }
     size_t Tile(P p) const { return size_t(Col(X(p))) * m_rows + Row(Y(p)); }
 
@@ -804,35 +961,39 @@ private:
     }
 
     void Register() {
+        // Each block of windows gives its (tile, window) pairs; then one
+        // counting sort by tile, in which a tile's windows stay in order.
         const uint32_t windows = m_windowBase.back();
         const size_t tiles = size_t(m_cols) * m_rows;
-        std::vector<std::atomic<uint32_t>> count(tiles + 1);
-        const auto each = [&](auto visit) {
-            ForEach(
-                windows, m_threads, [] { return std::vector<P>(); },
-                [&](std::vector<P>& corners, size_t w) {
-                    const auto [a, k] = WindowOf(uint32_t(w));
-                    const auto box = Box(a, k, corners);
+        const uint32_t blocks = std::min<uint32_t>(uint32_t(std::max(m_threads, 1)) * 4, std::max(windows, 1u));
+        struct TPlaced {
+            uint32_t tile, arc, window;
+        };
+        std::vector<std::vector<TPlaced>> placed(blocks);
+        ForEach(
+            blocks, m_threads, [] { return std::vector<P>(); },
+            [&](std::vector<P>& corners, size_t b) {
+                const uint32_t from = uint32_t(uint64_t(windows) * b / blocks);
+                const uint32_t to = uint32_t(uint64_t(windows) * (b + 1) / blocks);
+                uint32_t a = WindowOf(from).first;
+                for (uint32_t w = from; w < to; ++w) {
+                    while (m_windowBase[a + 1] <= w) ++a;
+                    const auto box = Box(a, w - m_windowBase[a], corners);
                     for (uint32_t col = Col(box[0]); col <= Col(box[2]); ++col)
                         for (uint32_t row = Row(box[1]); row <= Row(box[3]); ++row)
-                            visit(size_t(col) * m_rows + row, uint32_t(w));
-                });
-        };
-        each([&](size_t tile, uint32_t) { count[tile + 1].fetch_add(1, std::memory_order_relaxed); });
-        m_tileStart.resize(tiles + 1);
-        m_tileStart[0] = 0;
-        for (size_t t = 0; t < tiles; ++t) m_tileStart[t + 1] = m_tileStart[t] + count[t + 1].load();
-        m_items.resize(m_tileStart[tiles]);
-        for (size_t t = 0; t < tiles; ++t) count[t].store(m_tileStart[t]);
-        each([&](size_t tile, uint32_t w) { m_items[count[tile].fetch_add(1, std::memory_order_relaxed)] = w; });
-        // In window order within a tile, whatever the threads did: an arc's
-        // windows come one after another.
-        ForEach(
-            m_cols, m_threads, [] { return 0; },
-            [&](int, size_t col) {
-                for (size_t t = col * m_rows; t < (col + 1) * m_rows; ++t)
-                    std::sort(m_items.begin() + m_tileStart[t], m_items.begin() + m_tileStart[t + 1]);
+                            placed[b].push_back({uint32_t(size_t(col) * m_rows + row), a, w - m_windowBase[a]});
+                }
             });
+        m_tileStart.assign(tiles + 1, 0);
+        for (const auto& block : placed)
+            for (const TPlaced& p : block) ++m_tileStart[p.tile + 1];
+        std::partial_sum(m_tileStart.begin(), m_tileStart.end(), m_tileStart.begin());
+        m_items.resize(m_tileStart[tiles]);
+        std::vector<uint32_t> at(m_tileStart.begin(), m_tileStart.end() - 1);
+        for (auto& block : placed) {
+            for (const TPlaced& p : block) m_items[at[p.tile]++] = {p.arc, p.window};
+            std::vector<TPlaced>().swap(block);
+        }
     }
 
     bool InTile(const TSegment& s, uint32_t col, uint32_t row) const {
@@ -851,7 +1012,7 @@ private:
             if (m_smoothed)
                 for (uint32_t i = tileStart[tile]; i < tileStart[tile + 1]; ++i) s.counts.push_back({byTile[i]});
             for (uint32_t i = m_tileStart[tile]; i < m_tileStart[tile + 1]; ++i) {
-                const auto [a, k] = WindowOf(m_items[i]);
+                const auto [a, k] = m_items[i];
                 Segments(a, k, s, col, row);
             }
             for (TPointCount& c : s.counts) Judge(c, s);
@@ -871,12 +1032,20 @@ private:
         // gives as its first; the last window of an open arc gives all.
         const bool last = k + 1 == Windows(arc);
         const size_t end = s.points.size() - (last && !arc.Closed ? 1 : 2);
+        double box[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+        for (const auto* list : {&s.corners, &s.points})
+            for (const P& p : *list) {
+                box[0] = std::min(box[0], X(p)), box[1] = std::min(box[1], Y(p));
+                box[2] = std::max(box[2], X(p)), box[3] = std::max(box[3], Y(p));
+            }
+        // A window inside the tile gives it all its segments.
+        const bool inside = Col(box[0]) == col && Col(box[2]) == col && Row(box[1]) == row && Row(box[3]) == row;
         const size_t first = s.segments.size();
         uint32_t rank = 0;
         for (size_t i = 0; i < end; ++i) {
             if (s.points[i] == s.points[i + 1]) continue;
             const TSegment seg{s.points[i], s.points[i + 1], a, k, rank++, 0, false};
-            if (InTile(seg, col, row)) s.segments.push_back(seg);
+            if (inside || InTile(seg, col, row)) s.segments.push_back(seg);
         }
         for (size_t i = first; i < s.segments.size(); ++i) s.segments[i].count = rank;
         if (!m_smoothed) return;
@@ -892,12 +1061,6 @@ private:
         const uint32_t n = arc.Count + (arc.Closed ? 2 : 0), from = k * (WindowCorners - 2);
         const uint32_t toCorner = !last ? WindowCorners - 2 : arc.Closed ? n - 2 - from : uint32_t(s.corners.size()) - 1;
         const size_t toPoint = !last || arc.Closed ? size_t(toCorner) << arc.Passes : s.points.size() - 1;
-        double box[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
-        for (const auto* list : {&s.corners, &s.points})
-            for (const P& p : *list) {
-                box[0] = std::min(box[0], X(p)), box[1] = std::min(box[1], Y(p));
-                box[2] = std::max(box[2], X(p)), box[3] = std::max(box[3], Y(p));
-            }
         for (TPointCount& c : s.counts) {
             const P q = From[c.query];
             if (X(q) < box[0] || X(q) > box[2] || Y(q) < box[1] || Y(q) > box[3]) continue;
@@ -919,12 +1082,12 @@ private:
     // The arcs a point's loops say nothing of: those it lies on (the
     // node's own, a ring through it, the closed arc it stands for).
     bool Exempt(uint32_t query, uint32_t a) const {
-        const TQuery& q = m_c.m_queries[query];
-        if (q.Arc != None) return q.Arc == a;
-        const auto lo = q.Node == 0 ? 0 : m_c.m_nodeItemEnd[q.Node - 1], hi = m_c.m_nodeItemEnd[q.Node];
+        const uint32_t node = query;
+        if (node >= m_c.m_nodes.size()) return m_c.m_queries[query - m_c.m_nodes.size()].Arc == a;
+        const auto lo = node == 0 ? 0 : m_c.m_nodeItemEnd[node - 1], hi = m_c.m_nodeItemEnd[node];
         for (uint32_t i = lo; i < hi; ++i)
             if (m_c.m_nodeItems[i] / 2 == a) return true;
-        const auto through = std::equal_range(m_c.m_through.begin(), m_c.m_through.end(), TThrough{q.Node, 0, 0, 0},
+        const auto through = std::equal_range(m_c.m_through.begin(), m_c.m_through.end(), TThrough{node, 0, 0, 0},
                                               [](const TThrough& x, const TThrough& y) { return x.Node < y.Node; });
         return std::any_of(through.first, through.second, [&](const TThrough& t) { return t.Arc == a; });
     }
@@ -954,22 +1117,21 @@ private:
     }
 
     void Pairs(uint32_t col, uint32_t row, TColumnState& s) const {
-        auto& seg = s.segments;
-        s.byX.resize(seg.size());
-        std::iota(s.byX.begin(), s.byX.end(), 0u);
-        const auto lo = [&](uint32_t i) { return std::min(X(seg[i].a), X(seg[i].b)); };
-        const auto hi = [&](uint32_t i) { return std::max(X(seg[i].a), X(seg[i].b)); };
-        std::sort(s.byX.begin(), s.byX.end(), [&](uint32_t i, uint32_t j) { return lo(i) < lo(j); });
-        for (size_t x = 0; x < s.byX.size(); ++x) {
-            const TSegment& p = seg[s.byX[x]];
-            const double right = hi(s.byX[x]);
-            for (size_t y = x + 1; y < s.byX.size() && lo(s.byX[y]) <= right; ++y) {
-                const TSegment& q = seg[s.byX[y]];
-                const double pyLo = std::min(Y(p.a), Y(p.b)), pyHi = std::max(Y(p.a), Y(p.b));
-                const double qyLo = std::min(Y(q.a), Y(q.b)), qyHi = std::max(Y(q.a), Y(q.b));
-                if (qyLo > pyHi || pyLo > qyHi) continue;
-                if (Col(lo(s.byX[y])) != col || Row(std::max(pyLo, qyLo)) != row) continue;
-                Pair(p, q, s);
+        const auto& seg = s.segments;
+        auto& boxes = s.boxes;
+        boxes.resize(seg.size());
+        for (uint32_t i = 0; i < seg.size(); ++i) {
+            const P a = seg[i].a, b = seg[i].b;
+            boxes[i] = {std::min(X(a), X(b)), std::max(X(a), X(b)), std::min(Y(a), Y(b)), std::max(Y(a), Y(b)), i};
+        }
+        std::sort(boxes.begin(), boxes.end(), [](const TBox& p, const TBox& q) { return p.lo < q.lo; });
+        for (size_t x = 0; x < boxes.size(); ++x) {
+            const TBox& p = boxes[x];
+            for (size_t y = x + 1; y < boxes.size() && boxes[y].lo <= p.hi; ++y) {
+                const TBox& q = boxes[y];
+                if (q.bottom > p.top || p.bottom > q.top) continue;
+                if (Col(q.lo) != col || Row(std::max(p.bottom, q.bottom)) != row) continue;
+                Pair(seg[p.index], seg[q.index], s);
             }
         }
     }
@@ -1044,9 +1206,10 @@ private:
     std::vector<uint32_t> m_windowBase;
     std::vector<uint32_t> m_componentOf;
     std::vector<uint32_t> m_standIn;  // per arc: the query it stands in for
-    double m_minX = 0, m_minY = 0, m_size = 1, m_margin = 0;
+    double m_minX = 0, m_minY = 0, m_perSize = 1, m_margin = 0;
     uint32_t m_cols = 1, m_rows = 1;
-    std::vector<uint32_t> m_tileStart, m_items;
+    std::vector<uint32_t> m_tileStart;
+    std::vector<std::pair<uint32_t, uint32_t>> m_items;  // the tiles' windows: arc, window
 };
 
 template <class A>
@@ -1079,12 +1242,14 @@ void TCoverage<A>::CheckInput(int threads) {
         return uint32_t(m_arcs[a].Left != NoPolygon ? m_arcs[a].Left : m_arcs[a].Right);
     };
     if (!sweep.Faults.empty()) {
+        // The first by records, then by place, whatever the threads found first.
         const auto records = [&](const typename TSweep::TFault& f) {
             const uint32_t x = RecordOf(polygon(f.ArcA)), y = RecordOf(polygon(f.ArcB));
             return std::pair{std::min(x, y), std::max(x, y)};
         };
-        const auto& f = *std::min_element(sweep.Faults.begin(), sweep.Faults.end(),
-                                          [&](const auto& a, const auto& b) { return records(a) < records(b); });
+        const auto& f = *std::min_element(sweep.Faults.begin(), sweep.Faults.end(), [&](const auto& a, const auto& b) {
+            return records(a) != records(b) ? records(a) < records(b) : Before(a.At, b.At);
+        });
         const std::string near = Near(f.At);
         if (f.Kind == TMeet::Cross)
             FailPolygons(polygon(f.ArcA), polygon(f.ArcB), "cross " + near, "has boundaries that cross " + near);
@@ -1121,22 +1286,26 @@ bool TCoverage<A>::CheckSmoothed(int threads) {
         A arith;
         std::vector<P> corners, points;
         std::vector<uint32_t> culprits;
+        std::vector<std::pair<P, uint32_t>> before, after;
     };
 
     // A closed arc's corner that stands for it, and its smoothed point;
     // one that smooths to fewer than three distinct points has gone.
-    sweep.From.resize(m_queries.size());
-    sweep.To.resize(m_queries.size());
+    const size_t nodes = m_nodes.size();
+    sweep.From.resize(nodes + m_queries.size());
+    sweep.To.resize(sweep.From.size());
+    for (size_t i = 0; i < nodes; ++i) sweep.From[i] = sweep.To[i] = m_vertices[m_nodes[i]];
     ForEach(
         m_queries.size(), threads, [] { return TState{}; },
         [&](TState& s, size_t i) {
             const TQuery& q = m_queries[i];
-            sweep.From[i] = sweep.To[i] = m_vertices[q.Vertex];
-            if (q.Arc == None) return;
+            P& from = sweep.From[nodes + i];
+            P& to = sweep.To[nodes + i];
+            from = to = m_vertices[q.Vertex];
             const TArc& arc = m_arcs[q.Arc];
             if (arc.Passes == 0) return;
             sweep.WindowPoints(q.Arc, 0, s.arith, s.corners, s.points);
-            sweep.To[i] = s.points[size_t(q.Corner) << arc.Passes];
+            to = s.points[size_t(q.Corner) << arc.Passes];
             if (arc.Changed && TSweep::Windows(arc) == 1) {
                 std::sort(s.points.begin(), s.points.end(), [](P a, P b) { return Before(a, b); });
                 if (std::unique(s.points.begin(), s.points.end()) - s.points.begin() < 3) {
@@ -1161,7 +1330,10 @@ bool TCoverage<A>::CheckSmoothed(int threads) {
             for (auto t = through.first; t != through.second; ++t) changed |= m_arcs[t->Arc].Changed;
             if (!changed) return;
             const P at = m_vertices[m_nodes[node]];
-            std::vector<std::pair<P, uint32_t>> before, after;
+            auto& before = s.before;
+            auto& after = s.after;
+            before.clear();
+            after.clear();
             const auto firstAway = [&](const std::vector<P>& points, bool fromEnd, P& out) {
                 for (size_t k = 0; k < points.size(); ++k) {
                     const P p = points[fromEnd ? points.size() - 1 - k : k];
@@ -1178,11 +1350,23 @@ bool TCoverage<A>::CheckSmoothed(int threads) {
                 const bool end = m_nodeItems[i] & 1;
                 const TArc& arc = m_arcs[a];
                 P in{}, out{};
-                ArcCorners(arc, 0, arc.Count, s.corners);
-                firstAway(s.corners, end, in);
+                // The first point away is the smoothing of the three
+                // corners at the end alone (each point of the cut depends on
+                // an edge's two ends only); where those all smooth onto the
+                // node, of the whole end window.
+                const uint32_t few = std::min<uint32_t>(arc.Count, 3);
+                ArcCorners(arc, end ? arc.Count - few : 0, few, s.corners);
+                if (!firstAway(s.corners, end, in)) {
+                    std::vector<P> all;
+                    ArcCorners(arc, 0, arc.Count, all);
+                    firstAway(all, end, in);
+                }
                 before.push_back({in, i});
-                sweep.WindowPoints(a, end ? TSweep::Windows(arc) - 1 : 0, s.arith, s.corners, s.points);
-                fault |= !firstAway(s.points, end, out);
+                s.arith.Line(s.corners, arc.Passes, !end || few == arc.Count, end || few == arc.Count, s.points);
+                if (!firstAway(s.points, end, out)) {
+                    sweep.WindowPoints(a, end ? TSweep::Windows(arc) - 1 : 0, s.arith, s.corners, s.points);
+                    fault |= !firstAway(s.points, end, out);
+                }
                 after.push_back({out, i});
             }
             for (auto t = through.first; t != through.second; ++t) {
@@ -1224,5 +1408,6 @@ bool TCoverage<A>::CheckSmoothed(int threads) {
 }
 
 template class TCoverage<TGridArithmetic>;
+template class TCoverage<TDoubleArithmetic>;
 
 }  // namespace lumask

@@ -87,6 +87,11 @@ public:
     // replaces); `arith` holds the caller's scratch room. Safe to call from
     // several threads at once, each with its own `arith`.
     void SmoothRing(uint32_t ring, A& arith, std::vector<P>& out) const;
+    // Ring `ring`'s corners, as they were added.
+    void Corners(uint32_t ring, std::vector<P>& out) const;
+    // The fewest passes the size of the ring's arcs allowed (a ring or
+    // line may have PointCapacity points), whatever the check took back.
+    int32_t RingPassesAllowed(uint32_t ring) const;
 
     const TCoverageStats& Stats() const { return m_stats; }
     // What the coverage holds now, in bytes, for the measurements.
@@ -100,22 +105,23 @@ private:
     // node to node, both included; closed: the whole ring), and the polygons on
     // its left and right in its own direction.
     struct TArc {
+        uint32_t Ring = 0;  // its owner
         uint32_t Start = 0;
         uint32_t Count = 0;
         int32_t Left = -1;
         int32_t Right = -1;
         uint8_t Passes = 0;
+        uint8_t Allowed = 0;  // the passes its size allows
         bool Closed = false;
         bool Shared = false;
         bool Changed = true;
     };
-    // A point that no smoothed arc may sweep across: a node, or a corner
-    // of a closed arc (Corner, among its first), whose smoothed point
-    // stands for the arc after.
+    // A closed arc's stand-in: a corner of it (Corner, among its first)
+    // that no smoothed arc may sweep across, as no node may, and whose
+    // smoothed point stands for the arc after.
     struct TQuery {
         uint32_t Vertex = 0;
         uint32_t Arc = UINT32_MAX;
-        uint32_t Node = UINT32_MAX;
         uint32_t Corner = 0;
     };
     // An arc that passes through a node without ending there (a ring that
@@ -141,7 +147,7 @@ private:
     void SmoothArc(const TArc& arc, A& arith, std::vector<P>& out) const;
 
     void CheckRings();
-    void BuildTopology();
+    void BuildTopology(int threads);
     void CheckInput(int threads);
     bool CheckSmoothed(int threads);
     [[noreturn]] void FailPolygons(uint32_t polygonA, uint32_t polygonB, const std::string& pair,

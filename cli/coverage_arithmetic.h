@@ -6,12 +6,14 @@
 // Plain C++; no toolkit.
 #pragma once
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "chaikin.h"
 #include "checked.h"
 #include "polygon.h"
 #include "subdivide.h"
@@ -69,6 +71,72 @@ private:
         for (size_t i = 0; i < points; ++i) out[i] = {RoundCoord(m_next[i].X), RoundCoord(m_next[i].Y)};
     }
     std::vector<TPointF> m_work, m_next;
+};
+
+// Doubles, in the database's arithmetic (chaikin.h): each edge a -> b cut
+// at a + (b - a) 0.25 and b - (b - a) 0.25. A ring is cut as SmoothRing
+// cuts it, a line with its ends kept as SmoothLine does; a piece of a line
+// whose end is not kept is cut at both quarters of its end edge, as the
+// line it is a part of cuts that edge there.
+struct TDoubleArithmetic {
+    using Point = TPointF;
+
+    static int32_t RingPasses(int32_t n, int32_t passes) { return Fit(passes, [&](int32_t p) {
+        return RingPointsAfter(int64_t(n) + 1, p, PointCapacity + 1) >= 0; }); }
+    static int32_t LinePasses(int32_t n, int32_t passes) { return Fit(passes, [&](int32_t p) {
+        return LinePointsAfter(n, p, PointCapacity) >= 0; }); }
+
+    void Ring(std::span<const TPointF> corners, int32_t passes, std::vector<TPointF>& out) {
+        m_in.resize(2 * (corners.size() + 1));
+        for (size_t i = 0; i <= corners.size(); ++i) {
+            m_in[2 * i] = corners[i % corners.size()].X;
+            m_in[2 * i + 1] = corners[i % corners.size()].Y;
+        }
+        SmoothRing(m_in, 2, passes, m_out, m_scratch);
+        // Without its closing point, as every ring is held here.
+        out.resize(m_out.size() / 2 - 1);
+        for (size_t i = 0; i < out.size(); ++i) out[i] = {m_out[2 * i], m_out[2 * i + 1]};
+    }
+    void Line(std::span<const TPointF> corners, int32_t passes, bool keepFirst, bool keepLast,
+              std::vector<TPointF>& out) {
+        out.assign(corners.begin(), corners.end());
+        for (int32_t p = 0; p < passes; ++p) {
+            m_next.resize(2 * out.size() - 2);
+            for (size_t i = 0; i + 1 < out.size(); ++i) {
+                const TPointF a = out[i], b = out[i + 1];
+                const double dx = b.X - a.X, dy = b.Y - a.Y;
+                m_next[2 * i] = {a.X + dx * 0.25, a.Y + dy * 0.25};
+                m_next[2 * i + 1] = {b.X - dx * 0.25, b.Y - dy * 0.25};
+            }
+            if (keepFirst) m_next.front() = out.front();
+            if (keepLast) m_next.back() = out.back();
+            out.swap(m_next);
+        }
+    }
+
+    // Each cut is exact but for the rounding of one product and one sum:
+    // a smoothed piece strays from its corners' box by a few units in the
+    // last place of its largest coordinate.
+    static double Margin(double magnitude, int32_t passes) { return magnitude * 0x1p-48 * (passes + 1); }
+
+    static std::string Text(TPointF p) {
+        char text[64];
+        char* end = std::to_chars(text, text + 32, p.X).ptr;
+        *end++ = ',';
+        *end++ = ' ';
+        end = std::to_chars(end, text + sizeof text, p.Y).ptr;
+        return std::string(text, end);
+    }
+
+private:
+    template <class Fits>
+    static int32_t Fit(int32_t passes, Fits fits) {
+        int32_t p = 0;
+        while (p < passes && fits(p + 1)) ++p;
+        return p;
+    }
+    std::vector<double> m_in, m_out, m_scratch;
+    std::vector<TPointF> m_next;
 };
 
 }  // namespace lumask

@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "types.h"
 
@@ -92,6 +94,20 @@ struct TMeeting {
 template <class P>
 bool Before(P a, P b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); }
 
+// Where two segments that cross do, near enough to name in a message: the
+// nearest grid point for integer coordinates.
+template <class P>
+P Crossing(P p1, P p2, P q1, P q2) {
+    const long double rx = (long double)p2.X - p1.X, ry = (long double)p2.Y - p1.Y;
+    const long double sx = (long double)q2.X - q1.X, sy = (long double)q2.Y - q1.Y;
+    const long double t = ((q1.X - (long double)p1.X) * sy - (q1.Y - (long double)p1.Y) * sx) / (rx * sy - ry * sx);
+    const long double x = p1.X + t * rx, y = p1.Y + t * ry;
+    if constexpr (std::is_same_v<P, TPoint>)
+        return {int32_t(std::llround(x)), int32_t(std::llround(y))};
+    else
+        return {double(x), double(y)};
+}
+
 // Segments p1 p2 and q1 q2, each of positive length.
 template <class P>
 TMeeting<P> Meet(P p1, P p2, P q1, P q2) {
@@ -118,7 +134,7 @@ TMeeting<P> Meet(P p1, P p2, P q1, P q2) {
     }
     if (d1 != 0 && d2 != 0 && d3 != 0 && d4 != 0) {
         m.Kind = TMeet::Cross;
-        m.At = p1;  // somewhere near; the crossing itself need not be a point of the type
+        m.At = Crossing(p1, p2, q1, q2);
         return m;
     }
     m.Kind = TMeet::Touch;

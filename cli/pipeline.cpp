@@ -20,6 +20,7 @@
 #include "bytes.h"
 #include "checked.h"
 #include "command.h"
+#include "coverage_run.h"
 #include "polygon.h"
 #include "records.h"
 #include "safesave.h"
@@ -84,6 +85,9 @@ struct TBatchDone {
     TBytes text;
     std::vector<TMessage> messages;
     TSvgPicture picture;
+    // Good records of a coverage, numbered in the batch, for the writer
+    // to gather in order.
+    std::vector<TRecord> gathered;
     int64_t records = 0;   // polygons read, good or bad
     int64_t polygons = 0;  // written
     int64_t skipped = 0;
@@ -111,6 +115,7 @@ public:
         done.text.Truncate(0);
         done.messages.clear();
         done.picture.Clear();
+        done.gathered.clear();
         done.records = done.polygons = done.skipped = 0;
         done.verbatim = false;
         done.stop = false;
@@ -157,6 +162,11 @@ private:
     // Smooths a record, or tells it bad; a bad one stops the batch unless
     // bad ones are skipped.
     void Handle(TRecord& r, TBatchDone& done, TWorkBuffers& buffers) const {
+        if (r.Verbatim && m_o.sharedEdges) {
+            // In its place among a coverage's records, written with them.
+            done.gathered.push_back(std::move(r));
+            return;
+        }
         if (r.Verbatim) {
             // Not a record: no separator before it, no number.
             done.text.Append(r.Head);
@@ -164,7 +174,7 @@ private:
             return;
         }
         r.Number = ++done.records;
-        if (!r.Bad()) Smooth(r, done, buffers);
+        if (!r.Bad()) m_o.sharedEdges ? Gather(r, done, buffers) : Smooth(r, done, buffers);
         if (!r.Bad()) return;
         done.messages.push_back(Told(r));
         if (!m_o.skipBad) {
@@ -194,14 +204,26 @@ private:
         return w;
     }
 
+    // Refuses a record that would grow past MaxRecordPoints: known from
+    // its rings' sizes before any memory is taken for it.
+    bool FitsSmoothed(TRecord& r, const TWorkBuffers& b) const {
+        const int64_t points = b.smoother.Points(r.Geometry);
+        if (points <= MaxRecordPoints) return true;
+        r.Fail(TFault::Text, r.Line, 0,
+               "more than " + std::to_string(MaxRecordPoints) + " points once smoothed (" + std::to_string(points) +
+                   " at " + std::to_string(m_o.passes) + " passes)");
+        return false;
+    }
+
+    // A coverage's record is smoothed once all are read.
+    void Gather(TRecord& r, TBatchDone& done, TWorkBuffers& b) const {
+        if (!FitsSmoothed(r, b)) return;
+        TCoverageRun::Admit(r);
+        if (!r.Bad()) done.gathered.push_back(std::move(r));
+    }
+
     void Smooth(TRecord& r, TBatchDone& done, TWorkBuffers& b) const {
-        // Known from its paths' sizes before any memory is taken for it.
-        if (const int64_t points = b.smoother.Points(r.Geometry); points > MaxRecordPoints) {
-            r.Fail(TFault::Text, r.Line, 0,
-                   "more than " + std::to_string(MaxRecordPoints) + " points once smoothed (" +
-                       std::to_string(points) + " at " + std::to_string(m_o.passes) + " passes)");
-            return;
-        }
+        if (!FitsSmoothed(r, b)) return;
         int32_t fewest = m_o.passes;
         if (r.Geometry.Kind == TGeometryKind::Real) {
             b.smoothed.Clear();
@@ -271,6 +293,7 @@ public:
           m_out(out),
           m_picture(picture),
           m_buffers(options.passes) {
+        if (m_o.sharedEdges) m_coverage = std::make_unique<TCoverageRun>(m_o, *m_format, names);
         if (m_o.jobs > 1) {
             m_stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
             // One batch a worker, and two more waiting their turn.
@@ -376,6 +399,7 @@ public:
     TPipelineResult Finish() {
         Flush(true);
         Close();
+        if (m_coverage && m_result.code == 0 && !m_stopped) m_coverage->Finish(m_out, m_picture, m_result);
         return m_result;
     }
 
@@ -453,6 +477,10 @@ private:
             Stop();
             return;
         }
+        for (TRecord& r : d.gathered) {
+            r.Number += m_records;
+            m_coverage->Add(r);
+        }
         for (const TMessage& m : d.messages)
             m_out.Say(m.number > 0 ? m.where + ": " + std::string(m_format->RecordWord()) + " " +
                                          std::to_string(m_records + m.number) + m.what
@@ -472,6 +500,7 @@ private:
     TSmoother m_smoother;
     TPipelineOutput& m_out;
     TSvgPicture* m_picture;
+    std::unique_ptr<TCoverageRun> m_coverage;  // --shared-edges
     TPipelineResult m_result;
     int64_t m_records = 0;  // the writer's: polygons read in the batches written
 

@@ -50,6 +50,9 @@ struct TPipelineOptions {
     int jobs = 1;
     // The picture's polygons are gathered.
     bool picture = false;
+    // The records are smoothed together as a coverage (coverage_run.h):
+    // gathered as they are read, written once all are.
+    bool sharedEdges = false;
     // The run is one polygon, as the command has always read one (one
     // input of the own format, without --blocks or --skip-bad): its
     // messages name no polygon, and one that cannot be smoothed (fewer

@@ -22,7 +22,7 @@ test_packages=(
   dbus at-spi2-core python3-pyatspi
   qt6ct
   awesome wmaker i3-wm evilwm cwm
-  python3
+  python3 python3-shapely
   parallel
   postgresql postgresql-15-postgis-3
 )

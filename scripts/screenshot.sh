@@ -4,6 +4,9 @@
 #   docs/lumask2.png   the window under a window manager (openbox) on an Xvfb
 #                      of its own, after a polygon is drawn as a user draws it
 #   docs/triangle.svg  the picture of the README's lumask-smooth example
+#   docs/coverage.svg  a small coverage (tests/cli/coverages/raster_9x6.wkt)
+#                      smoothed polygon by polygon beside --shared-edges, at
+#                      2 passes: the command's two pictures side by side
 # Builds both programs in build first. Needs Xvfb, xdotool, openbox, xprop
 # (x11-utils) and ImageMagick's import; scripts/deps.sh --tests installs all
 # but ImageMagick (apt-get install imagemagick).
@@ -61,4 +64,23 @@ sleep 1
 mkdir -p docs
 import -frame -window "$wid" docs/lumask2.png
 printf '100 150\n250 150\n100 300\n' | build/cli/lumask-smooth -p 1 --svg docs/triangle.svg >/dev/null
-echo "wrote docs/lumask2.png and docs/triangle.svg"
+
+# Each picture goes in as an svg element of its own, its view box kept,
+# under a caption.
+coverage=tests/cli/coverages/raster_9x6.wkt
+build/cli/lumask-smooth --format wkt -p 2 --svg "$work/apart.svg" "$coverage" >/dev/null
+build/cli/lumask-smooth --format wkt -p 2 --shared-edges --svg "$work/shared.svg" "$coverage" >/dev/null
+w=$(sed -n 's/^<svg [^>]*width="\([0-9]*\)".*/\1/p' "$work/apart.svg")
+h=$(sed -n 's/^<svg [^>]*height="\([0-9]*\)".*/\1/p' "$work/apart.svg")
+caption() { echo "<text x=\"$1\" y=\"18\" text-anchor=\"middle\" font-family=\"DejaVu Sans, sans-serif\" font-size=\"14\">$2</text>"; }
+{
+  echo '<?xml version="1.0" encoding="UTF-8"?>'
+  echo "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"$((2 * w + 20))\" height=\"$((h + 28))\">"
+  echo "<rect width=\"$((2 * w + 20))\" height=\"$((h + 28))\" fill=\"#ffffff\"/>"
+  caption $((w / 2)) "polygon by polygon"
+  caption $((w + 20 + w / 2)) "--shared-edges"
+  sed '1d; s/^<svg /<svg x="0" y="28" /' "$work/apart.svg"
+  sed "1d; s/^<svg /<svg x=\"$((w + 20))\" y=\"28\" /" "$work/shared.svg"
+  echo '</svg>'
+} >docs/coverage.svg
+echo "wrote docs/lumask2.png, docs/triangle.svg and docs/coverage.svg"
