@@ -6,9 +6,13 @@
 #include <cstdlib>
 #include <exception>
 #include <thread>
+#include <vector>
 
 #include "bytes.h"
 #include "command.h"
+#include "coverage.h"
+#include "coverage_arithmetic.h"
+#include "orient.h"
 #include "polygon.h"
 #include "svg.h"
 
@@ -16,142 +20,249 @@ namespace lumask {
 
 namespace {
 
-// Records a worker writes at a time, and batches in flight a worker: the
+// Records a worker writes at a time, and chunks in flight a worker: the
 // output of a few thousand records is held at once.
 constexpr uint32_t ChunkRecords = 256;
 constexpr uint32_t ChunksAWorker = 4;
-// The coverage's tests stay exact, and no pass of the window's cut
-// overflows (its sums of two coordinates), within this.
-constexpr int64_t CoordinateLimit = int64_t{1} << 30;
+// No pass of the window's cut overflows (its sums of two coordinates)
+// within this.
+constexpr int64_t GridLimit = int64_t{1} << 30;
 
-}  // namespace
+std::string Coordinates(double x, double y) {
+    return TDoubleArithmetic::Text({x, y});
+}
 
-TCoverageRun::TCoverageRun(const TPipelineOptions& options, const TRecordFormat& format,
-                           std::span<const std::string> names)
-    : m_o(options), m_format(format), m_names(names) {}
+// The run in arithmetic A: grid records (the own format, WKT) or real
+// ones (WKT with --arithmetic double, GeoJSON, CSV).
+template <class A>
+class TCoverageRunOf final : public TCoverageRun {
+public:
+    using P = typename A::Point;
+    static constexpr bool Real = std::is_same_v<P, TPointF>;
 
-void TCoverageRun::Admit(TRecord& r) {
-    for (const TPoint& p : r.Geometry.Points)
-        if (std::abs(int64_t{p.X}) >= CoordinateLimit || std::abs(int64_t{p.Y}) >= CoordinateLimit) {
-            r.Fail(TFault::Arithmetic, r.Line, 0,
-                   "a coordinate beyond +-" + std::to_string(CoordinateLimit) +
-                       ", where shared boundaries are not smoothed: " + std::to_string(p.X) + ", " +
-                       std::to_string(p.Y));
+    TCoverageRunOf(const TPipelineOptions& options, const TRecordFormat& format, std::span<const std::string> names)
+        : m_o(options), m_format(format), m_names(names) {}
+
+    void Add(TRecord& r) override {
+        const TGeometry& g = r.Geometry;
+        TKept k{m_text.size(), uint32_t(r.Head.size()), uint32_t(r.Tail.size()), 0, 0, r.Line, r.Number, r.Input,
+                g.Kind, r.Verbatim};
+        m_text += r.Head;
+        m_text += r.Tail;
+        m_slots.insert(m_slots.end(), std::make_move_iterator(r.Slots.begin()), std::make_move_iterator(r.Slots.end()));
+        k.slotEnd = uint32_t(m_slots.size());
+        if (r.Verbatim) {
+            k.nodeEnd = uint32_t(m_nodes.size());
+            m_kept.push_back(k);
             return;
         }
-}
-
-void TCoverageRun::Add(const TRecord& r) {
-    const TGeometry& g = r.Geometry;
-    m_records.push_back({g.Kind, r.Input, r.Line, r.Number, m_text.size(), uint32_t(r.Head.size()),
-                         uint32_t(r.Tail.size())});
-    m_text += r.Head;
-    m_text += r.Tail;
-    m_coverage.AddRecord();
-    if (g.Kind == TGeometryKind::Null) return;
-    const size_t parts = g.Kind == TGeometryKind::MultiPolygon ? g.PartEnds.size() : 1;
-    for (size_t q = 0, ring = 0; q < parts; ++q) {
-        m_coverage.AddPolygon();
-        const size_t end = g.Kind == TGeometryKind::MultiPolygon ? size_t(g.PartEnds[q]) : g.Paths();
-        for (; ring < end; ++ring) m_coverage.AddRing(g.Path(ring));
-    }
-}
-
-std::string TCoverageRun::Where(uint32_t record) const {
-    const TKept& k = m_records[record];
-    std::string w = m_names[size_t(k.input)];
-    if (k.line > 0) w += ":" + std::to_string(k.line);
-    return w;
-}
-
-// The record as the writer takes it, its rings smoothed.
-void TCoverageRun::Rebuild(uint32_t record, TGridArithmetic& arith, TRecord& r, TGeometry& g,
-                           std::vector<TPoint>& ring) const {
-    const TKept& k = m_records[record];
-    r.Head.assign(m_text, k.text, k.head);
-    r.Tail.assign(m_text, k.text + k.head, k.tail);
-    r.Input = k.input;
-    r.Line = k.line;
-    r.Number = k.number;
-    g.Clear();
-    g.Kind = k.kind;
-    const auto [q0, q1] = m_coverage.RecordPolygons(record);
-    for (uint32_t q = q0; q < q1; ++q) {
-        const auto [first, end] = m_coverage.PolygonRings(q);
-        for (uint32_t i = first; i < end; ++i) {
-            m_coverage.SmoothRing(i, arith, ring);
-            g.Points.insert(g.Points.end(), ring.begin(), ring.end());
-            g.EndPath();
+        m_kept.push_back(k);
+        m_coverage.AddRecord();
+        if (g.Kind == TGeometryKind::Real) {
+            AddReal(g.Real);
+        } else if (g.Kind != TGeometryKind::Null) {
+            const size_t parts = g.Kind == TGeometryKind::MultiPolygon ? g.PartEnds.size() : 1;
+            for (size_t q = 0, ring = 0; q < parts; ++q) {
+                m_coverage.AddPolygon();
+                const size_t end = g.Kind == TGeometryKind::MultiPolygon ? size_t(g.PartEnds[q]) : g.Paths();
+                for (; ring < end; ++ring) AddRing(g.Path(ring));
+            }
         }
-        if (k.kind == TGeometryKind::MultiPolygon) g.EndPart();
+        m_kept.back().nodeEnd = uint32_t(m_nodes.size());
+        m_kept.back().record = m_coverage.Records() - 1;
     }
-    r.Geometry.Clear();
-    r.Geometry.Kind = k.kind;
-}
 
-void TCoverageRun::Finish(TPipelineOutput& out, TSvgPicture* picture, TPipelineResult& result) {
+    void Finish(TPipelineOutput& out, TSvgPicture* picture, TPipelineResult& result) override;
+
+private:
+    struct TKept {
+        uint64_t text;  // where its head starts in m_text, its tail after
+        uint32_t head, tail;
+        uint32_t slotEnd, nodeEnd;  // its GeoJSON slots and real shapes end there
+        int64_t line, number;
+        int32_t input;
+        TGeometryKind kind;
+        bool verbatim;
+        uint32_t record = 0;  // in the coverage
+    };
+
+    void AddRing(std::span<const TPoint> corners) {
+        if constexpr (Real) {
+            m_ring.clear();
+            for (const TPoint& p : corners) m_ring.push_back({double(p.X), double(p.Y)});
+            m_coverage.AddRing(m_ring);
+        } else {
+            m_coverage.AddRing(corners);
+        }
+    }
+    // A polygon's rings come as paths closed by their first point again.
+    void AddReal(const TRealGeometry& g) {
+        m_nodes.insert(m_nodes.end(), g.Nodes.begin(), g.Nodes.end());
+        size_t path = 0;
+        for (const TShapeNode& node : g.Nodes) {
+            if (node.Shape != TShape::Polygon) continue;
+            m_coverage.AddPolygon();
+            for (int32_t i = 0; i < node.Count; ++i, ++path) {
+                if constexpr (Real) {
+                    const std::span<const double> c = g.Path(path);
+                    m_ring.clear();
+                    for (size_t k = 0; k + 2 < c.size(); k += 2) m_ring.push_back({c[k], c[k + 1]});
+                    m_coverage.AddRing(m_ring);
+                }
+            }
+        }
+    }
+
+    std::string Where(const TKept& k) const {
+        std::string w = m_names[size_t(k.input)];
+        if (k.line > 0) w += ":" + std::to_string(k.line);
+        return w;
+    }
+    std::string Named(uint32_t record) const {
+        return std::string(m_format.RecordWord()) + " " + std::to_string(m_kept[m_index[record]].number);
+    }
+
+    // The record as the writer takes it, its rings smoothed.
+    void Rebuild(const TKept& k, A& arith, TRecord& r, TGeometry& g, std::vector<P>& ring) const {
+        r.Head.assign(m_text, k.text, k.head);
+        r.Tail.assign(m_text, k.text + k.head, k.tail);
+        const uint32_t slotBegin = &k == m_kept.data() ? 0 : (&k - 1)->slotEnd;
+        r.Slots.assign(m_slots.begin() + slotBegin, m_slots.begin() + k.slotEnd);
+        r.Input = k.input;
+        r.Line = k.line;
+        r.Number = k.number;
+        r.Geometry.Clear();
+        r.Geometry.Kind = k.kind;
+        g.Clear();
+        g.Kind = k.kind;
+        if (k.verbatim || k.kind == TGeometryKind::Null) return;
+        const auto [q0, q1] = m_coverage.RecordPolygons(k.record);
+        if (k.kind == TGeometryKind::Real) {
+            const uint32_t nodeBegin = &k == m_kept.data() ? 0 : (&k - 1)->nodeEnd;
+            TRealGeometry& real = g.Real;
+            real.SetDims(false, false);
+            real.Nodes.assign(m_nodes.begin() + nodeBegin, m_nodes.begin() + k.nodeEnd);
+            for (uint32_t q = q0; q < q1; ++q) {
+                const auto [first, end] = m_coverage.PolygonRings(q);
+                for (uint32_t i = first; i < end; ++i) {
+                    m_coverage.SmoothRing(i, arith, ring);
+                    for (size_t n = 0; n <= ring.size(); ++n) {
+                        const P& p = ring[n % ring.size()];
+                        real.Coords.insert(real.Coords.end(), {double(p.X), double(p.Y)});
+                    }
+                    real.EndPath(TPathKind::Ring);
+                }
+            }
+            return;
+        }
+        if constexpr (!Real)
+            for (uint32_t q = q0; q < q1; ++q) {
+                const auto [first, end] = m_coverage.PolygonRings(q);
+                for (uint32_t i = first; i < end; ++i) {
+                    m_coverage.SmoothRing(i, arith, ring);
+                    g.Points.insert(g.Points.end(), ring.begin(), ring.end());
+                    g.EndPath();
+                }
+                if (k.kind == TGeometryKind::MultiPolygon) g.EndPart();
+            }
+    }
+
+    const TPipelineOptions& m_o;
+    const TRecordFormat& m_format;
+    std::span<const std::string> m_names;
+    TCoverage<A> m_coverage;
+    std::vector<TKept> m_kept;
+    std::vector<uint32_t> m_index;  // per coverage record: its place in m_kept
+    std::string m_text;
+    std::vector<TJsonSlot> m_slots;
+    std::vector<TShapeNode> m_nodes;
+    std::vector<P> m_ring;
+};
+
+template <class A>
+void TCoverageRunOf<A>::Finish(TPipelineOutput& out, TSvgPicture* picture, TPipelineResult& result) {
+    m_kept.shrink_to_fit();
+    m_text.shrink_to_fit();
+    for (uint32_t i = 0; i < m_kept.size(); ++i)
+        if (!m_kept[i].verbatim) m_index.push_back(i);
     try {
         m_coverage.Prepare(m_o.passes, m_o.jobs);
     } catch (const TCoverageError& e) {
-        const std::string what = e.what();
+        const TKept& first = m_kept[m_index[e.First]];
         if (e.Second == NoRecord)
-            out.Say(Where(e.First) + ": polygon " + std::to_string(m_records[e.First].number) + ": " + what);
+            out.Say(Where(first) + ": " + Named(e.First) + ": " + e.what());
         else
-            out.Say(Where(e.First) + ": polygon " + std::to_string(m_records[e.First].number) + " and polygon " +
-                    std::to_string(m_records[e.Second].number) + " (" + Where(e.Second) + ") " + what);
+            out.Say(Where(first) + ": " + Named(e.First) + " and " + Named(e.Second) + " (" +
+                    Where(m_kept[m_index[e.Second]]) + ") " + e.what());
         result.code = ExitBadUsage;
         return;
     }
 
-    // Chunks of records smoothed on every worker, written in order.
+    // Chunks of the output smoothed on every worker, written in order.
     struct TChunk {
         TBytes text;
         TSvgPicture picture;
         std::vector<std::string> messages;
     };
-    const uint32_t records = uint32_t(m_records.size());
+    const uint32_t items = uint32_t(m_kept.size());
     const uint32_t workers = uint32_t(std::max(m_o.jobs, 1));
     std::vector<TChunk> chunks(size_t(workers) * ChunksAWorker);
-    bool failed = false;
-    for (uint32_t begin = 0; begin < records && !failed; begin += uint32_t(chunks.size()) * ChunkRecords) {
+    // Records written before each chunk: the first goes without a separator.
+    std::vector<uint32_t> recordsBefore(items + 1, 0);
+    for (uint32_t i = 0; i < items; ++i) recordsBefore[i + 1] = recordsBefore[i] + !m_kept[i].verbatim;
+    for (uint32_t begin = 0; begin < items; begin += uint32_t(chunks.size()) * ChunkRecords) {
         std::atomic<uint32_t> next{0};
         std::exception_ptr error;
         std::atomic<bool> erred{false};
         const auto work = [&] {
-            TGridArithmetic arith;
+            A arith;
             TRecord r;
             TGeometry g;
-            std::vector<TPoint> ring, corners;
+            std::vector<P> ring, corners;
             for (uint32_t c; (c = next.fetch_add(1)) < chunks.size();) {
                 TChunk& chunk = chunks[c];
                 chunk.text.Truncate(0);
                 chunk.picture.Clear();
                 chunk.messages.clear();
-                const uint32_t from = begin + c * ChunkRecords;
-                const uint32_t to = std::min(records, from + ChunkRecords);
+                const uint32_t from = std::min(items, begin + c * ChunkRecords);
+                const uint32_t to = std::min(items, from + ChunkRecords);
                 try {
                     for (uint32_t i = from; i < to; ++i) {
-                        Rebuild(i, arith, r, g, ring);
-                        if (i > 0) chunk.text.Append(m_format.Separator());
+                        const TKept& k = m_kept[i];
+                        Rebuild(k, arith, r, g, ring);
+                        if (k.verbatim) {
+                            chunk.text.Append(r.Head);
+                            continue;
+                        }
+                        if (recordsBefore[i] > 0) chunk.text.Append(m_format.Separator());
                         m_format.Write(r, g, chunk.text);
-                        const auto [q0, q1] = m_coverage.RecordPolygons(i);
+                        const auto [q0, q1] = m_coverage.RecordPolygons(k.record);
                         const uint32_t first = q0 < q1 ? m_coverage.PolygonRings(q0).first : 0;
                         const uint32_t end = q0 < q1 ? m_coverage.PolygonRings(q1 - 1).second : 0;
                         int32_t fewest = m_o.passes;
                         for (uint32_t ring = first; ring < end; ++ring)
                             fewest = std::min(fewest, m_coverage.RingPassesAllowed(ring));
                         if (m_o.passes >= 1 && fewest < m_o.passes) {
-                            std::string what = "ran " + std::to_string(fewest) + " of " + std::to_string(m_o.passes) +
-                                               " passes: more would exceed " + std::to_string(PointCapacity) + " points";
-                            chunk.messages.push_back(m_o.single ? what
-                                                                : Where(i) + ": polygon " +
-                                                                      std::to_string(m_records[i].number) + ": " + what);
+                            const std::string what = "ran " + std::to_string(fewest) + " of " +
+                                                     std::to_string(m_o.passes) + " passes: more would exceed " +
+                                                     std::to_string(PointCapacity) + " points";
+                            chunk.messages.push_back(m_o.single ? what : Where(k) + ": " + Named(k.record) + ": " + what);
                         }
                         if (!m_o.picture) continue;
-                        for (uint32_t ring = first; ring < end; ++ring) {
-                            m_coverage.Corners(ring, corners);
-                            chunk.picture.AddRing(corners, false);
-                            chunk.picture.AddRing(g.Path(ring - first), true);
+                        for (uint32_t i = first; i < end; ++i) {
+                            m_coverage.Corners(i, corners);
+                            m_coverage.SmoothRing(i, arith, ring);
+                            if constexpr (Real) {
+                                for (const auto* list : {&corners, &ring}) {
+                                    std::vector<double> flat;
+                                    for (size_t n = 0; n <= list->size(); ++n)
+                                        flat.insert(flat.end(), {(*list)[n % list->size()].X, (*list)[n % list->size()].Y});
+                                    chunk.picture.AddRealPath(flat, 2, true, list == &ring);
+                                }
+                            } else {
+                                chunk.picture.AddRing(corners, false);
+                                chunk.picture.AddRing(ring, true);
+                            }
                         }
                     }
                 } catch (...) {
@@ -168,25 +279,54 @@ void TCoverageRun::Finish(TPipelineOutput& out, TSvgPicture* picture, TPipelineR
         for (TChunk& chunk : chunks) {
             if (chunk.text.Size() > 0 && !out.Write(chunk.text.View())) {
                 result.code = ExitFailed;
-                failed = true;
-                break;
+                return;
             }
             for (const std::string& m : chunk.messages) out.Say(m);
             if (picture) picture->Add(chunk.picture);
         }
     }
-    if (failed) return;
-    result.polygons = records;
+    result.polygons = int64_t(m_index.size());
     const TCoverageStats& s = m_coverage.Stats();
     if (s.Reduced > 0) {
         std::string named;
         for (size_t i = 0; i < s.ReducedRecords.size() && i < 10; ++i)
-            named += (i ? ", " : "") + std::to_string(m_records[s.ReducedRecords[i]].number);
+            named += (i ? ", " : "") + std::to_string(m_kept[m_index[s.ReducedRecords[i]]].number);
         if (s.ReducedRecords.size() > 10) named += " and " + std::to_string(s.ReducedRecords.size() - 10) + " others";
         out.Say(std::to_string(s.Reduced) + (s.Reduced == 1 ? " boundary" : " boundaries") +
-                " smoothed with fewer passes, where the curves would have crossed: polygon" +
-                (s.ReducedRecords.size() == 1 ? " " : "s ") + named);
+                " smoothed with fewer passes, where the curves would have crossed: " +
+                std::string(m_format.RecordWord()) + (s.ReducedRecords.size() == 1 ? " " : "s ") + named);
     }
+}
+
+}  // namespace
+
+std::unique_ptr<TCoverageRun> TCoverageRun::Make(const TPipelineOptions& options, const TRecordFormat& format,
+                                                 std::span<const std::string> names) {
+    if (options.real) return std::make_unique<TCoverageRunOf<TDoubleArithmetic>>(options, format, names);
+    return std::make_unique<TCoverageRunOf<TGridArithmetic>>(options, format, names);
+}
+
+void TCoverageRun::Admit(TRecord& r) {
+    const TGeometry& g = r.Geometry;
+    const auto fail = [&](const std::string& what) { r.Fail(TFault::Arithmetic, r.Line, 0, what); };
+    if (g.Kind == TGeometryKind::Real) {
+        const TRealGeometry& real = g.Real;
+        for (size_t i = 0; i < real.Nodes.size(); ++i) {
+            const TShape s = real.Nodes[i].Shape;
+            if (s != TShape::Polygon && !(i == 0 && s == TShape::MultiPolygon))
+                return fail("only polygons and multipolygons share edges");
+        }
+        if (real.Dims != 2) return fail("shared edges are smoothed in x and y only, without z or m");
+        for (size_t k = 0; k + 1 < real.Coords.size(); k += 2)
+            if (!CoverageCoordinateExact(real.Coords[k]) || !CoverageCoordinateExact(real.Coords[k + 1]))
+                return fail("a coordinate whose magnitude is beyond 2^400 or, but for 0, below 2^-400, "
+                            "where shared edges are not smoothed: " + Coordinates(real.Coords[k], real.Coords[k + 1]));
+        return;
+    }
+    for (const TPoint& p : g.Points)
+        if (std::abs(int64_t{p.X}) >= GridLimit || std::abs(int64_t{p.Y}) >= GridLimit)
+            return fail("a coordinate beyond +-" + std::to_string(GridLimit) + ", where shared boundaries are not "
+                        "smoothed: " + std::to_string(p.X) + ", " + std::to_string(p.Y));
 }
 
 }  // namespace lumask

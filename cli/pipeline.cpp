@@ -293,7 +293,7 @@ public:
           m_out(out),
           m_picture(picture),
           m_buffers(options.passes) {
-        if (m_o.sharedEdges) m_coverage = std::make_unique<TCoverageRun>(m_o, *m_format, names);
+        if (m_o.sharedEdges) m_coverage = TCoverageRun::Make(m_o, *m_format, names);
         if (m_o.jobs > 1) {
             m_stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
             // One batch a worker, and two more waiting their turn.
