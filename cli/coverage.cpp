@@ -187,25 +187,31 @@ size_t TCoverage<A>::MemoryBytes() const {
 // at its ends, which a byte marks.
 namespace {
 
+// Per occurrence: its ring's last corner (Last), and of a run head's
+// edge to the next corner: whether the head is a break (Break), whether
+// its ring owns the arc that edge starts (it shares it with no ring or
+// with a later one), and whether another ring shares it.
+enum : uint8_t { Last = 1, Break = 2, Owned = 4, Shared = 8 };
+
 struct TRingWalk {
     const std::vector<uint32_t>& ids;
     const std::vector<uint32_t>& ringEnd;
-    std::vector<uint8_t> last;  // the ring's last corner
+    const std::vector<uint8_t>& flags;
 
-    TRingWalk(const std::vector<uint32_t>& ids, const std::vector<uint32_t>& ringEnd)
-        : ids(ids), ringEnd(ringEnd), last(ids.size(), 0) {
-        for (const uint32_t end : ringEnd)
-            if (end > 0) last[end - 1] = 1;
+    // The corner loop writes the other flags while others read Last: a
+    // byte's relaxed atomic load and store are plain moves, and no race.
+    bool last(uint32_t g) const {
+        return (std::atomic_ref<uint8_t>(const_cast<uint8_t&>(flags[g])).load(std::memory_order_relaxed) & Last) != 0;
     }
     uint32_t Ring(uint32_t g) const {
         return uint32_t(std::upper_bound(ringEnd.begin(), ringEnd.end(), g) - ringEnd.begin());
     }
     uint32_t NextOcc(uint32_t g) const {
-        if (!last[g]) return g + 1;
+        if (!last(g)) return g + 1;
         const uint32_t r = Ring(g);
         return r == 0 ? 0 : ringEnd[r - 1];
     }
-    uint32_t PrevOcc(uint32_t g) const { return g == 0 || last[g - 1] ? ringEnd[Ring(g)] - 1 : g - 1; }
+    uint32_t PrevOcc(uint32_t g) const { return g == 0 || last(g - 1) ? ringEnd[Ring(g)] - 1 : g - 1; }
     bool IsHead(uint32_t g) const { return ids[PrevOcc(g)] != ids[g]; }
     // The head of the next run.
     uint32_t NextHead(uint32_t g) const {
@@ -294,8 +300,7 @@ void TCoverage<A>::Prepare(int32_t passes, int threads) {
     std::vector<uint8_t> asked(m_arcs.size());
     for (size_t i = 0; i < m_arcs.size(); ++i) {
         TArc& arc = m_arcs[i];
-        const int32_t n = int32_t(arc.Count);
-        arc.Passes = arc.Allowed = uint8_t(arc.Closed ? A::RingPasses(n, m_passes) : A::LinePasses(n, m_passes));
+        arc.Passes = uint32_t(PassesAllowed(arc));
         arc.Changed = true;
         asked[i] = arc.Passes;
     }
@@ -318,7 +323,10 @@ template <class A>
 void TCoverage<A>::BuildTopology(int threads) {
     const uint32_t occurrences = uint32_t(m_ids.size());
     const uint32_t rings = uint32_t(m_ringEnd.size());
-    const TRingWalk walk(m_ids, m_ringEnd);
+    std::vector<uint8_t> edges(occurrences, Owned);
+    for (const uint32_t end : m_ringEnd)
+        if (end > 0) edges[end - 1] |= Last;
+    const TRingWalk walk{m_ids, m_ringEnd, edges};
     std::vector<uint32_t> ringPolygon(rings);
     for (uint32_t q = 0; q < m_polygonRingEnd.size(); ++q) {
         const auto [first, end] = PolygonRings(q);
@@ -355,11 +363,6 @@ void TCoverage<A>::BuildTopology(int threads) {
         uint32_t a = 0, b = None;
         std::string pair, alone;
     };
-    // Per run head, of its edge to the next corner: whether the corner is a
-    // break, whether the ring owns the arc that edge starts (it shares it
-    // with no ring, or with a later one), and whether another shares it.
-    enum : uint8_t { Break = 1, Owned = 2, Shared = 4 };
-    std::vector<uint8_t> edges(occurrences, Owned);
     const auto isBreak = [&](uint32_t g) { return (edges[g] & Break) != 0; };
     TConcurrentUnionFind components(rings);
     std::mutex faultLock;
@@ -428,8 +431,10 @@ void TCoverage<A>::BuildTopology(int threads) {
                              "overlap along a boundary that three rings share " + Near(at),
                              "has rings that overlap along a boundary " + Near(at));
                     const uint32_t outRing = out == None ? None : heads[out].ring;
-                    edges[h.g] = uint8_t((in != out ? Break : 0) | (outRing >= h.ring ? Owned : 0) |
-                                         (out != None ? Shared : 0));
+                    std::atomic_ref<uint8_t>(edges[h.g])
+                        .store(uint8_t((edges[h.g] & Last) | (in != out ? Break : 0) | (outRing >= h.ring ? Owned : 0) |
+                                       (out != None ? Shared : 0)),
+                               std::memory_order_relaxed);
                     // The polygon lies on the ring's left or right: for the ray
                     // to the next corner its counterclockwise or clockwise
                     // side, for the ray back to the previous corner the other.
@@ -576,28 +581,13 @@ void TCoverage<A>::BuildTopology(int threads) {
     // that pass through without a node of their own (a ring touching there).
     m_nodes.clear();
     m_through.clear();
-    std::vector<uint32_t> nodeOf(m_vertices.size(), None);
+    // In vertex order, found again by NodeOf.
+    std::vector<bool> isNode(m_vertices.size());
     for (uint32_t g = 0; g < occurrences; ++g)
-        if (isBreak(g) && nodeOf[m_ids[g]] == None) {
-            nodeOf[m_ids[g]] = uint32_t(m_nodes.size());
-            m_nodes.push_back(m_ids[g]);
-        }
-    // Each node's items counted, then placed: node k's from m_nodeItemEnd[k - 1].
-    std::vector<uint32_t> at(m_nodes.size() + 1, 0);
-    for (const TArc& arc : m_arcs) {
-        if (arc.Closed) continue;
-        ++at[nodeOf[m_ids[arc.Start]] + 1];
-        ++at[nodeOf[ArcEndVertex(arc)] + 1];
-    }
-    std::partial_sum(at.begin(), at.end(), at.begin());
-    m_nodeItemEnd.assign(at.begin() + 1, at.end());
-    m_nodeItems.resize(at.back());
-    for (uint32_t a = 0; a < m_arcs.size(); ++a) {
-        const TArc& arc = m_arcs[a];
-        if (arc.Closed) continue;
-        m_nodeItems[at[nodeOf[m_ids[arc.Start]]]++] = 2 * a;
-        m_nodeItems[at[nodeOf[ArcEndVertex(arc)]]++] = 2 * a + 1;
-    }
+        if (isBreak(g)) isNode[m_ids[g]] = true;
+    m_nodes.reserve(size_t(std::count(isNode.begin(), isNode.end(), true)));
+    for (uint32_t v = 0; v < m_vertices.size(); ++v)
+        if (isNode[v]) m_nodes.push_back(v);
     for (uint32_t node = 0; node < m_nodes.size(); ++node)
         for (uint32_t g = head[m_nodes[node]]; g != None; g = link[g]) {
             if (isBreak(g)) continue;
@@ -636,6 +626,27 @@ void TCoverage<A>::BuildTopology(int threads) {
         }
         m_queries.push_back({m_ids[arc.Start + corner], a, corner});
     }
+
+    // What meets at each node, once the walk's arrays are gone: they are
+    // the largest of the topology's, and these the last of its own.
+    for (auto* gone : {&head, &link, &ringPolygon, &slots, &owned}) std::vector<uint32_t>().swap(*gone);
+    std::vector<uint8_t>().swap(edges);
+    // Each node's items counted, then placed: node k's from m_nodeItemEnd[k - 1].
+    std::vector<uint32_t> at(m_nodes.size() + 1, 0);
+    for (const TArc& arc : m_arcs) {
+        if (arc.Closed) continue;
+        ++at[NodeOf(m_ids[arc.Start]) + 1];
+        ++at[NodeOf(ArcEndVertex(arc)) + 1];
+    }
+    std::partial_sum(at.begin(), at.end(), at.begin());
+    m_nodeItemEnd.assign(at.begin() + 1, at.end());
+    m_nodeItems.resize(at.back());
+    for (uint32_t a = 0; a < m_arcs.size(); ++a) {
+        const TArc& arc = m_arcs[a];
+        if (arc.Closed) continue;
+        m_nodeItems[at[NodeOf(m_ids[arc.Start])]++] = 2 * a;
+        m_nodeItems[at[NodeOf(ArcEndVertex(arc))]++] = 2 * a + 1;
+    }
 }
 
 template <class A>
@@ -672,11 +683,22 @@ void TCoverage<A>::Corners(uint32_t ring, std::vector<P>& out) const {
 }
 
 template <class A>
+int32_t TCoverage<A>::PassesAllowed(const TArc& arc) const {
+    const int32_t n = int32_t(arc.Count);
+    return arc.Closed ? A::RingPasses(n, m_passes) : A::LinePasses(n, m_passes);
+}
+
+template <class A>
 int32_t TCoverage<A>::RingPassesAllowed(uint32_t ring) const {
     int32_t fewest = m_passes;
     for (uint32_t slot = ring == 0 ? 0 : m_ringArcEnd[ring - 1]; slot < m_ringArcEnd[ring]; ++slot)
-        fewest = std::min<int32_t>(fewest, m_arcs[m_ringArcs[slot] / 2].Allowed);
+        fewest = std::min(fewest, PassesAllowed(m_arcs[m_ringArcs[slot] / 2]));
     return fewest;
+}
+
+template <class A>
+uint32_t TCoverage<A>::NodeOf(uint32_t vertex) const {
+    return uint32_t(std::lower_bound(m_nodes.begin(), m_nodes.end(), vertex) - m_nodes.begin());
 }
 
 template <class A>
@@ -803,6 +825,9 @@ public:
         m_windowBase.resize(arcs.size() + 1);
         m_windowBase[0] = 0;
         for (size_t a = 0; a < arcs.size(); ++a) m_windowBase[a + 1] = m_windowBase[a] + Windows(arcs[a]);
+        m_windowArc.resize(m_windowBase.back());
+        for (uint32_t a = 0; a < arcs.size(); ++a)
+            std::fill(m_windowArc.begin() + m_windowBase[a], m_windowArc.begin() + m_windowBase[a + 1], a);
         double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
         for (const P& p : c.m_vertices) {
             minX = std::min(minX, X(p)), maxX = std::max(maxX, X(p));
@@ -827,9 +852,15 @@ public:
     std::vector<TRay> Rays;
     std::vector<int32_t> Claims;
     std::vector<TFault> Faults;
-    // The smoothed coverage's points: each query's corner, and for a
-    // closed arc the smoothed point that stands for it after.
-    std::vector<P> From, To;
+    // The smoothed coverage's points, the nodes' and then the closed arcs'
+    // stand-ins', by number: each one's corner, and for a closed arc's
+    // stand-in (in To, by the closed arc's query) the smoothed point that
+    // stands for it after.
+    P From(uint32_t q) const {
+        const size_t nodes = m_c.m_nodes.size();
+        return m_c.m_vertices[q < nodes ? m_c.m_nodes[q] : m_c.m_queries[q - nodes].Vertex];
+    }
+    std::vector<P> To;
     // Arcs to smooth with a pass fewer.
     std::vector<uint32_t> Culprits;
 
@@ -857,14 +888,15 @@ public:
         Register();
         std::vector<uint32_t> byTile, tileStart;
         if (m_smoothed) {
-            Sort(From, byTile, tileStart, [&](uint32_t q) { return Tile(From[q]); }, size_t(m_cols) * m_rows);
-            m_standIn.assign(m_c.m_arcs.size(), None);
             const uint32_t nodes = uint32_t(m_c.m_nodes.size());
-            for (uint32_t q = nodes; q < From.size(); ++q)
-                if (!(From[q] == To[q])) m_standIn[m_c.m_queries[q - nodes].Arc] = q;
+            Sort(nodes + m_c.m_queries.size(), byTile, tileStart, [&](uint32_t q) { return Tile(From(q)); },
+                 size_t(m_cols) * m_rows);
+            m_standIn.assign(m_c.m_arcs.size(), None);
+            for (uint32_t q = 0; q < m_c.m_queries.size(); ++q)
+                if (!(From(nodes + q) == To[q])) m_standIn[m_c.m_queries[q].Arc] = q;
         } else {
             // Rays by column, each column's from the top down.
-            Sort(Rays, byTile, tileStart, [&](uint32_t r) { return Col(X(Rays[r].At)); }, m_cols);
+            Sort(Rays.size(), byTile, tileStart, [&](uint32_t r) { return Col(X(Rays[r].At)); }, m_cols);
             for (uint32_t col = 0; col < m_cols; ++col)
                 std::sort(byTile.begin() + tileStart[col], byTile.begin() + tileStart[col + 1],
                           [&](uint32_t i, uint32_t j) { return Row(Y(Rays[i].At)) > Row(Y(Rays[j].At)); });
@@ -929,22 +961,16 @@ private:
 
     // Indices of `items` grouped by key (below `keys`): byKey, and where
     // each key's start there.
-    template <class T, class Key>
-    static void Sort(const std::vector<T>& items, std::vector<uint32_t>& byKey, std::vector<uint32_t>& start, Key key,
-                     size_t keys) {
+    template <class Key>
+    static void Sort(size_t items, std::vector<uint32_t>& byKey, std::vector<uint32_t>& start, Key key, size_t keys) {
         start.assign(keys + 1, 0);
-        for (uint32_t i = 0; i < items.size(); ++i) ++start[key(i) + 1];
+        for (uint32_t i = 0; i < items; ++i) ++start[key(i) + 1];
         std::partial_sum(start.begin(), start.end(), start.begin());
-        byKey.resize(items.size());
+        byKey.resize(items);
         std::vector<uint32_t> at(start.begin(), start.end() - 1);
-        for (uint32_t i = 0; i < items.size(); ++i) byKey[at[key(i)]++] = i;
+        for (uint32_t i = 0; i < items; ++i) byKey[at[key(i)]++] = i;
     }
 
-    std::pair<uint32_t, uint32_t> WindowOf(uint32_t w) const {
-        const uint32_t a = uint32_t(std::upper_bound(m_windowBase.begin(), m_windowBase.end(), w) -
-                                    m_windowBase.begin()) - 1;
-        return {a, w - m_windowBase[a]};
-    }
     // The box a window lies in: its corners' box, grown by how far the
     // smoothing may stray.
     std::array<double, 4> Box(uint32_t a, uint32_t k, std::vector<P>& corners) const {
@@ -961,39 +987,36 @@ private:
     }
 
     void Register() {
-        // Each block of windows gives its (tile, window) pairs; then one
-        // counting sort by tile, in which a tile's windows stay in order.
+        // Counted, then placed, tile by tile, each window's box found twice
+        // rather than held; then each tile's windows in order, whatever the
+        // threads did, so that an arc's windows come one after another.
         const uint32_t windows = m_windowBase.back();
         const size_t tiles = size_t(m_cols) * m_rows;
-        const uint32_t blocks = std::min<uint32_t>(uint32_t(std::max(m_threads, 1)) * 4, std::max(windows, 1u));
-        struct TPlaced {
-            uint32_t tile, arc, window;
-        };
-        std::vector<std::vector<TPlaced>> placed(blocks);
-        ForEach(
-            blocks, m_threads, [] { return std::vector<P>(); },
-            [&](std::vector<P>& corners, size_t b) {
-                const uint32_t from = uint32_t(uint64_t(windows) * b / blocks);
-                const uint32_t to = uint32_t(uint64_t(windows) * (b + 1) / blocks);
-                uint32_t a = WindowOf(from).first;
-                for (uint32_t w = from; w < to; ++w) {
-                    while (m_windowBase[a + 1] <= w) ++a;
-                    const auto box = Box(a, w - m_windowBase[a], corners);
+        std::vector<std::atomic<uint32_t>> at(tiles + 1);
+        const auto each = [&](auto visit) {
+            ForEach(
+                windows, m_threads, [] { return std::vector<P>(); },
+                [&](std::vector<P>& corners, size_t w) {
+                    const uint32_t a = m_windowArc[w];
+                    const auto box = Box(a, uint32_t(w) - m_windowBase[a], corners);
                     for (uint32_t col = Col(box[0]); col <= Col(box[2]); ++col)
                         for (uint32_t row = Row(box[1]); row <= Row(box[3]); ++row)
-                            placed[b].push_back({uint32_t(size_t(col) * m_rows + row), a, w - m_windowBase[a]});
-                }
-            });
-        m_tileStart.assign(tiles + 1, 0);
-        for (const auto& block : placed)
-            for (const TPlaced& p : block) ++m_tileStart[p.tile + 1];
-        std::partial_sum(m_tileStart.begin(), m_tileStart.end(), m_tileStart.begin());
-        m_items.resize(m_tileStart[tiles]);
-        std::vector<uint32_t> at(m_tileStart.begin(), m_tileStart.end() - 1);
-        for (auto& block : placed) {
-            for (const TPlaced& p : block) m_items[at[p.tile]++] = {p.arc, p.window};
-            std::vector<TPlaced>().swap(block);
+                            visit(at[size_t(col) * m_rows + row], uint32_t(w));
+                });
+        };
+        each([](std::atomic<uint32_t>& count, uint32_t) { count.fetch_add(1, std::memory_order_relaxed); });
+        m_tileStart.resize(tiles + 1);
+        uint32_t sum = 0;
+        for (size_t t = 0; t <= tiles; ++t) {
+            m_tileStart[t] = sum;
+            sum += t < tiles ? at[t].load(std::memory_order_relaxed) : 0;
+            at[t].store(m_tileStart[t], std::memory_order_relaxed);
         }
+        m_items.resize(sum);
+        each([&](std::atomic<uint32_t>& next, uint32_t w) { m_items[next.fetch_add(1, std::memory_order_relaxed)] = w; });
+        ForEach(
+            tiles, m_threads, [] { return 0; },
+            [&](int, size_t t) { std::sort(m_items.begin() + m_tileStart[t], m_items.begin() + m_tileStart[t + 1]); });
     }
 
     bool InTile(const TSegment& s, uint32_t col, uint32_t row) const {
@@ -1012,7 +1035,7 @@ private:
             if (m_smoothed)
                 for (uint32_t i = tileStart[tile]; i < tileStart[tile + 1]; ++i) s.counts.push_back({byTile[i]});
             for (uint32_t i = m_tileStart[tile]; i < m_tileStart[tile + 1]; ++i) {
-                const auto [a, k] = m_items[i];
+                const uint32_t a = m_windowArc[m_items[i]], k = m_items[i] - m_windowBase[a];
                 Segments(a, k, s, col, row);
             }
             for (TPointCount& c : s.counts) Judge(c, s);
@@ -1050,7 +1073,8 @@ private:
         for (size_t i = first; i < s.segments.size(); ++i) s.segments[i].count = rank;
         if (!m_smoothed) return;
         if (k == 0 && m_standIn[a] != None) {
-            const TSegment seg{From[m_standIn[a]], To[m_standIn[a]], a, 0, 0, 0, true};
+            const uint32_t q = m_standIn[a];
+            const TSegment seg{From(uint32_t(m_c.m_nodes.size()) + q), To[q], a, 0, 0, 0, true};
             if (InTile(seg, col, row)) s.segments.push_back(seg);
         }
         // An arc that did not change swept nothing the last time.
@@ -1062,7 +1086,7 @@ private:
         const uint32_t toCorner = !last ? WindowCorners - 2 : arc.Closed ? n - 2 - from : uint32_t(s.corners.size()) - 1;
         const size_t toPoint = !last || arc.Closed ? size_t(toCorner) << arc.Passes : s.points.size() - 1;
         for (TPointCount& c : s.counts) {
-            const P q = From[c.query];
+            const P q = From(c.query);
             if (X(q) < box[0] || X(q) > box[2] || Y(q) < box[1] || Y(q) > box[3]) continue;
             if (c.arc != a) {
                 Judge(c, s);
@@ -1209,7 +1233,8 @@ private:
     double m_minX = 0, m_minY = 0, m_perSize = 1, m_margin = 0;
     uint32_t m_cols = 1, m_rows = 1;
     std::vector<uint32_t> m_tileStart;
-    std::vector<std::pair<uint32_t, uint32_t>> m_items;  // the tiles' windows: arc, window
+    std::vector<uint32_t> m_items;      // the tiles' windows
+    std::vector<uint32_t> m_windowArc;  // each window's arc
 };
 
 template <class A>
@@ -1291,17 +1316,13 @@ bool TCoverage<A>::CheckSmoothed(int threads) {
 
     // A closed arc's corner that stands for it, and its smoothed point;
     // one that smooths to fewer than three distinct points has gone.
-    const size_t nodes = m_nodes.size();
-    sweep.From.resize(nodes + m_queries.size());
-    sweep.To.resize(sweep.From.size());
-    for (size_t i = 0; i < nodes; ++i) sweep.From[i] = sweep.To[i] = m_vertices[m_nodes[i]];
+    sweep.To.resize(m_queries.size());
     ForEach(
         m_queries.size(), threads, [] { return TState{}; },
         [&](TState& s, size_t i) {
             const TQuery& q = m_queries[i];
-            P& from = sweep.From[nodes + i];
-            P& to = sweep.To[nodes + i];
-            from = to = m_vertices[q.Vertex];
+            P& to = sweep.To[i];
+            to = m_vertices[q.Vertex];
             const TArc& arc = m_arcs[q.Arc];
             if (arc.Passes == 0) return;
             sweep.WindowPoints(q.Arc, 0, s.arith, s.corners, s.points);

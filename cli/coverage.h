@@ -89,8 +89,8 @@ public:
     void SmoothRing(uint32_t ring, A& arith, std::vector<P>& out) const;
     // Ring `ring`'s corners, as they were added.
     void Corners(uint32_t ring, std::vector<P>& out) const;
-    // The fewest passes the size of the ring's arcs allowed (a ring or
-    // line may have PointCapacity points), whatever the check took back.
+    // The fewest passes the size of the ring's arcs allows (a ring or line
+    // may have PointCapacity points), whatever the check took back.
     int32_t RingPassesAllowed(uint32_t ring) const;
 
     const TCoverageStats& Stats() const { return m_stats; }
@@ -107,14 +107,14 @@ private:
     struct TArc {
         uint32_t Ring = 0;  // its owner
         uint32_t Start = 0;
-        uint32_t Count = 0;
         int32_t Left = -1;
         int32_t Right = -1;
-        uint8_t Passes = 0;
-        uint8_t Allowed = 0;  // the passes its size allows
-        bool Closed = false;
-        bool Shared = false;
-        bool Changed = true;
+        // A ring holds at most MaxRecordPoints corners, and an arc one more.
+        uint32_t Count : 24 = 0;
+        uint32_t Passes : 5 = 0;
+        uint32_t Closed : 1 = 0;
+        uint32_t Shared : 1 = 0;
+        uint32_t Changed : 1 = 1;
     };
     // A closed arc's stand-in: a corner of it (Corner, among its first)
     // that no smoothed arc may sweep across, as no node may, and whose
@@ -144,6 +144,8 @@ private:
     // past its end: its first two again let a window see the closing edge).
     void ArcCorners(const TArc& arc, uint32_t from, uint32_t count, std::vector<P>& out) const;
     uint32_t ArcEndVertex(const TArc& arc) const;
+    int32_t PassesAllowed(const TArc& arc) const;
+    uint32_t NodeOf(uint32_t vertex) const;
     void SmoothArc(const TArc& arc, A& arith, std::vector<P>& out) const;
 
     void CheckRings();

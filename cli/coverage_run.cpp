@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <cstdlib>
 #include <exception>
+#include <malloc.h>
 #include <thread>
 #include <vector>
 
@@ -45,18 +47,19 @@ public:
 
     void Add(TRecord& r) override {
         const TGeometry& g = r.Geometry;
-        TKept k{m_text.size(), uint32_t(r.Head.size()), uint32_t(r.Tail.size()), 0, 0, r.Line, r.Number, r.Input,
-                g.Kind, r.Verbatim};
+        m_kept.push_back({m_text.size(), uint32_t(r.Head.size()), uint32_t(r.Tail.size()), r.Line, r.Number, r.Input,
+                          g.Kind, r.Verbatim});
         m_text += r.Head;
         m_text += r.Tail;
-        m_slots.insert(m_slots.end(), std::make_move_iterator(r.Slots.begin()), std::make_move_iterator(r.Slots.end()));
-        k.slotEnd = uint32_t(m_slots.size());
+        if constexpr (Real) {
+            m_slots.insert(m_slots.end(), std::make_move_iterator(r.Slots.begin()),
+                           std::make_move_iterator(r.Slots.end()));
+            m_slotEnd.push_back(uint32_t(m_slots.size()));
+        }
         if (r.Verbatim) {
-            k.nodeEnd = uint32_t(m_nodes.size());
-            m_kept.push_back(k);
+            if constexpr (Real) m_nodeEnd.push_back(uint32_t(m_nodes.size()));
             return;
         }
-        m_kept.push_back(k);
         m_coverage.AddRecord();
         if (g.Kind == TGeometryKind::Real) {
             AddReal(g.Real);
@@ -68,8 +71,7 @@ public:
                 for (; ring < end; ++ring) AddRing(g.Path(ring));
             }
         }
-        m_kept.back().nodeEnd = uint32_t(m_nodes.size());
-        m_kept.back().record = m_coverage.Records() - 1;
+        if constexpr (Real) m_nodeEnd.push_back(uint32_t(m_nodes.size()));
     }
 
     void Finish(TPipelineOutput& out, TSvgPicture* picture, TPipelineResult& result) override;
@@ -78,12 +80,10 @@ private:
     struct TKept {
         uint64_t text;  // where its head starts in m_text, its tail after
         uint32_t head, tail;
-        uint32_t slotEnd, nodeEnd;  // its GeoJSON slots and real shapes end there
         int64_t line, number;
         int32_t input;
         TGeometryKind kind;
         bool verbatim;
-        uint32_t record = 0;  // in the coverage
     };
 
     void AddRing(std::span<const TPoint> corners) {
@@ -122,12 +122,13 @@ private:
         return std::string(m_format.RecordWord()) + " " + std::to_string(m_kept[m_index[record]].number);
     }
 
-    // The record as the writer takes it, its rings smoothed.
-    void Rebuild(const TKept& k, A& arith, TRecord& r, TGeometry& g, std::vector<P>& ring) const {
+    // Item i (record `record` of the coverage, where it is one) as the
+    // writer takes it, its rings smoothed.
+    void Rebuild(uint32_t i, uint32_t record, A& arith, TRecord& r, TGeometry& g, std::vector<P>& ring) const {
+        const TKept& k = m_kept[i];
         r.Head.assign(m_text, k.text, k.head);
         r.Tail.assign(m_text, k.text + k.head, k.tail);
-        const uint32_t slotBegin = &k == m_kept.data() ? 0 : (&k - 1)->slotEnd;
-        r.Slots.assign(m_slots.begin() + slotBegin, m_slots.begin() + k.slotEnd);
+        if constexpr (Real) r.Slots.assign(m_slots.begin() + (i ? m_slotEnd[i - 1] : 0), m_slots.begin() + m_slotEnd[i]);
         r.Input = k.input;
         r.Line = k.line;
         r.Number = k.number;
@@ -136,12 +137,11 @@ private:
         g.Clear();
         g.Kind = k.kind;
         if (k.verbatim || k.kind == TGeometryKind::Null) return;
-        const auto [q0, q1] = m_coverage.RecordPolygons(k.record);
-        if (k.kind == TGeometryKind::Real) {
-            const uint32_t nodeBegin = &k == m_kept.data() ? 0 : (&k - 1)->nodeEnd;
+        const auto [q0, q1] = m_coverage.RecordPolygons(record);
+        if constexpr (Real) {
             TRealGeometry& real = g.Real;
             real.SetDims(false, false);
-            real.Nodes.assign(m_nodes.begin() + nodeBegin, m_nodes.begin() + k.nodeEnd);
+            real.Nodes.assign(m_nodes.begin() + (i ? m_nodeEnd[i - 1] : 0), m_nodes.begin() + m_nodeEnd[i]);
             for (uint32_t q = q0; q < q1; ++q) {
                 const auto [first, end] = m_coverage.PolygonRings(q);
                 for (uint32_t i = first; i < end; ++i) {
@@ -153,9 +153,7 @@ private:
                     real.EndPath(TPathKind::Ring);
                 }
             }
-            return;
-        }
-        if constexpr (!Real)
+        } else {
             for (uint32_t q = q0; q < q1; ++q) {
                 const auto [first, end] = m_coverage.PolygonRings(q);
                 for (uint32_t i = first; i < end; ++i) {
@@ -165,23 +163,28 @@ private:
                 }
                 if (k.kind == TGeometryKind::MultiPolygon) g.EndPart();
             }
+        }
     }
 
     const TPipelineOptions& m_o;
     const TRecordFormat& m_format;
     std::span<const std::string> m_names;
     TCoverage<A> m_coverage;
-    std::vector<TKept> m_kept;
+    // Every record and piece of the output's own text, in order; a deque
+    // grows by blocks, where a vector would hold twice its size at times.
+    std::deque<TKept> m_kept;
     std::vector<uint32_t> m_index;  // per coverage record: its place in m_kept
     std::string m_text;
+    // Real records' GeoJSON slots and shapes, each item's ending at its end.
     std::vector<TJsonSlot> m_slots;
+    std::vector<uint32_t> m_slotEnd;
     std::vector<TShapeNode> m_nodes;
+    std::vector<uint32_t> m_nodeEnd;
     std::vector<P> m_ring;
 };
 
 template <class A>
 void TCoverageRunOf<A>::Finish(TPipelineOutput& out, TSvgPicture* picture, TPipelineResult& result) {
-    m_kept.shrink_to_fit();
     m_text.shrink_to_fit();
     for (uint32_t i = 0; i < m_kept.size(); ++i)
         if (!m_kept[i].verbatim) m_index.push_back(i);
@@ -229,14 +232,15 @@ void TCoverageRunOf<A>::Finish(TPipelineOutput& out, TSvgPicture* picture, TPipe
                 try {
                     for (uint32_t i = from; i < to; ++i) {
                         const TKept& k = m_kept[i];
-                        Rebuild(k, arith, r, g, ring);
+                        const uint32_t record = recordsBefore[i];
+                        Rebuild(i, record, arith, r, g, ring);
                         if (k.verbatim) {
                             chunk.text.Append(r.Head);
                             continue;
                         }
                         if (recordsBefore[i] > 0) chunk.text.Append(m_format.Separator());
                         m_format.Write(r, g, chunk.text);
-                        const auto [q0, q1] = m_coverage.RecordPolygons(k.record);
+                        const auto [q0, q1] = m_coverage.RecordPolygons(record);
                         const uint32_t first = q0 < q1 ? m_coverage.PolygonRings(q0).first : 0;
                         const uint32_t end = q0 < q1 ? m_coverage.PolygonRings(q1 - 1).second : 0;
                         int32_t fewest = m_o.passes;
@@ -246,7 +250,7 @@ void TCoverageRunOf<A>::Finish(TPipelineOutput& out, TSvgPicture* picture, TPipe
                             const std::string what = "ran " + std::to_string(fewest) + " of " +
                                                      std::to_string(m_o.passes) + " passes: more would exceed " +
                                                      std::to_string(PointCapacity) + " points";
-                            chunk.messages.push_back(m_o.single ? what : Where(k) + ": " + Named(k.record) + ": " + what);
+                            chunk.messages.push_back(m_o.single ? what : Where(k) + ": " + Named(record) + ": " + what);
                         }
                         if (!m_o.picture) continue;
                         for (uint32_t i = first; i < end; ++i) {
@@ -302,6 +306,10 @@ void TCoverageRunOf<A>::Finish(TPipelineOutput& out, TSvgPicture* picture, TPipe
 
 std::unique_ptr<TCoverageRun> TCoverageRun::Make(const TPipelineOptions& options, const TRecordFormat& format,
                                                  std::span<const std::string> names) {
+    // The run's large arrays come and go phase by phase. Each mapped from
+    // the system on its own, a freed one goes back to it at once, where the
+    // heap's sliding threshold would keep it for arrays that may not fit.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     if (options.real) return std::make_unique<TCoverageRunOf<TDoubleArithmetic>>(options, format, names);
     return std::make_unique<TCoverageRunOf<TGridArithmetic>>(options, format, names);
 }
