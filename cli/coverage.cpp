@@ -95,37 +95,124 @@ void TCoverage<A>::AddPolygon() {
 
 template <class A>
 void TCoverage<A>::AddRing(std::span<const P> corners) {
-    if (m_slots.size() < 2 * (m_vertices.size() + corners.size()) + 16) {
-        // Grow the table to four times the vertices, and put them back.
-        const size_t size = std::bit_ceil(4 * (m_vertices.size() + corners.size()) + 64);
-        m_slots.assign(size, 0);
-        for (uint32_t id = 0; id < m_vertices.size(); ++id) {
-            size_t s = HashPoint(m_vertices[id]) & (size - 1);
-            while (m_slots[s] != 0) s = (s + 1) & (size - 1);
-            m_slots[s] = id + 1;
-        }
-    }
-    const size_t mask = m_slots.size() - 1;
+    // Held as they come, in blocks of a fixed size (a vector would double
+    // now and then, holding three times the corners for a moment); the
+    // distinct corners are found once all are read (Distinct).
     for (const P& p : corners) {
-        size_t s = HashPoint(p) & mask;
-        uint32_t id;
-        for (;;) {
-            if (m_slots[s] == 0) {
-                id = uint32_t(m_vertices.size());
-                m_vertices.push_back(p);
-                m_slots[s] = id + 1;
-                break;
-            }
-            if (m_vertices[m_slots[s] - 1] == p) {
-                id = m_slots[s] - 1;
-                break;
-            }
-            s = (s + 1) & mask;
+        if (m_count % RawBlock == 0) {
+            m_raw.emplace_back();
+            m_raw.back().reserve(RawBlock);
         }
-        m_ids.push_back(id);
+        m_raw.back().push_back(p);
+        ++m_count;
     }
-    m_ringEnd.push_back(uint32_t(m_ids.size()));
+    m_ringEnd.push_back(uint32_t(m_count));
     ++m_polygonRingEnd.back();
+}
+
+// Every corner's vertex, the vertices numbered in the order the corners
+// first meet them, as the walks over them want it: found by shard (the top
+// bits of their hash), a fixed number of shards, each one thread's from all
+// the corners, then renumbered a block of corners at a time.
+template <class A>
+void TCoverage<A>::Distinct(int threads) {
+    // 64 shards, four to a scan of the corners.
+    constexpr uint32_t Shards = 64, ShardsAScan = 4;
+    const uint64_t count = m_count;
+    m_ids.assign(count, 0);
+    std::vector<std::vector<P>> found(Shards);
+    std::vector<std::vector<uint32_t>> first(Shards);  // each one's first corner
+    // Each corner's shard, found once.
+    std::vector<uint8_t> shardOf(count);
+    ForEach(
+        m_raw.size(), threads, [] { return 0; },
+        [&](int, size_t b) {
+            uint64_t g = b * RawBlock;
+            for (const P& p : m_raw[b]) shardOf[g++] = uint8_t(HashPoint(p) >> 58);
+        });
+    ForEach(
+        Shards / ShardsAScan, threads, [] { return std::array<std::vector<uint32_t>, ShardsAScan>(); },
+        [&](std::array<std::vector<uint32_t>, ShardsAScan>& tables, size_t group) {
+            for (auto& t : tables) t.assign(1024, 0);
+            for (uint32_t g = 0; g < count;) {
+                    const uint32_t shard = shardOf[g];
+                    if (shard / ShardsAScan != group) {
+                        ++g;
+                        continue;
+                    }
+                    const P p = m_raw[g / RawBlock][g % RawBlock];
+                    const uint64_t h = HashPoint(p);
+                    std::vector<P>& mine = found[shard];
+                    std::vector<uint32_t>& slots = tables[shard % ShardsAScan];
+                    if (2 * (mine.size() + 1) > slots.size()) {
+                        // A table twice to four times the vertices, put back.
+                        slots.assign(4 * slots.size(), 0);
+                        for (uint32_t id = 0; id < mine.size(); ++id) {
+                            size_t s = HashPoint(mine[id]) & (slots.size() - 1);
+                            while (slots[s] != 0) s = (s + 1) & (slots.size() - 1);
+                            slots[s] = id + 1;
+                        }
+                    }
+                    const size_t mask = slots.size() - 1;
+                    size_t s = h & mask;
+                    while (slots[s] != 0 && !(mine[slots[s] - 1] == p)) s = (s + 1) & mask;
+                    if (slots[s] == 0) {
+                        mine.push_back(p);
+                        first[shard].push_back(g);
+                        slots[s] = uint32_t(mine.size());
+                    }
+                    m_ids[g++] = slots[s] - 1;
+            }
+        });
+    std::vector<uint32_t> base(Shards + 1, 0);
+    for (uint32_t k = 0; k < Shards; ++k) base[k + 1] = base[k] + uint32_t(found[k].size());
+    const uint32_t vertices = base[Shards];
+    std::vector<uint32_t> firstOf(vertices);
+    for (uint32_t k = 0; k < Shards; ++k) {
+        std::copy(first[k].begin(), first[k].end(), firstOf.begin() + base[k]);
+        std::vector<uint32_t>().swap(first[k]);
+    }
+    // The shard's number made the run's, then the vertices renumbered in
+    // the order of their first corners: each block counts the first corners
+    // it holds, and numbers them from the count of the blocks before.
+    const uint32_t blocks = uint32_t(m_raw.size());
+    std::vector<uint32_t> firsts(blocks + 1, 0);
+    ForEach(
+        blocks, threads, [] { return 0; },
+        [&](int, size_t b) {
+            uint32_t g = uint32_t(b * RawBlock), n = 0;
+            for (size_t k = 0; k < m_raw[b].size(); ++k) {
+                m_ids[g] += base[shardOf[g]];
+                n += firstOf[m_ids[g]] == g;
+                ++g;
+            }
+            firsts[b + 1] = n;
+        });
+    std::partial_sum(firsts.begin(), firsts.end(), firsts.begin());
+    std::vector<uint32_t> renumbered(vertices);
+    ForEach(
+        blocks, threads, [] { return 0; },
+        [&](int, size_t b) {
+            uint32_t next = firsts[b];
+            for (uint32_t g = uint32_t(b * RawBlock), end = g + uint32_t(m_raw[b].size()); g < end; ++g)
+                if (firstOf[m_ids[g]] == g) renumbered[m_ids[g]] = next++;
+        });
+    std::vector<uint32_t>().swap(firstOf);
+    std::vector<uint8_t>().swap(shardOf);
+    m_vertices.resize(vertices);
+    ForEach(
+        Shards, threads, [] { return 0; },
+        [&](int, size_t k) {
+            for (uint32_t i = 0; i < found[k].size(); ++i) m_vertices[renumbered[base[k] + i]] = found[k][i];
+        });
+    for (auto& f : found) std::vector<P>().swap(f);
+    ForEach(
+        blocks, threads, [] { return 0; },
+        [&](int, size_t b) {
+            for (uint32_t g = uint32_t(b * RawBlock), end = g + uint32_t(m_raw[b].size()); g < end; ++g)
+                m_ids[g] = renumbered[m_ids[g]];
+        });
+    std::vector<std::vector<P>>().swap(m_raw);
 }
 
 template <class A>
@@ -175,7 +262,7 @@ void TCoverage<A>::FailPolygons(uint32_t polygonA, uint32_t polygonB, const std:
 template <class A>
 size_t TCoverage<A>::MemoryBytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return bytes(m_vertices) + bytes(m_ids) + bytes(m_slots) + bytes(m_ringEnd) + bytes(m_polygonRingEnd) +
+    return bytes(m_vertices) + bytes(m_ids) + m_count * sizeof(P) + bytes(m_ringEnd) + bytes(m_polygonRingEnd) +
            bytes(m_recordPolygonEnd) + bytes(m_interiorLeft) + bytes(m_arcs) + bytes(m_ringArcs) +
            bytes(m_ringArcEnd) + bytes(m_partnerStart) + bytes(m_component) + bytes(m_nodes) +
            bytes(m_nodeItemEnd) + bytes(m_nodeItems) + bytes(m_through) + bytes(m_queries);
@@ -288,9 +375,7 @@ template <class A>
 void TCoverage<A>::Prepare(int32_t passes, int threads) {
     m_passes = std::max(passes, 0);
     // The run is read: what grew as it came is cut to size.
-    std::vector<uint32_t>().swap(m_slots);
-    m_ids.shrink_to_fit();
-    m_vertices.shrink_to_fit();
+    Distinct(threads);
     m_ringEnd.shrink_to_fit();
     m_polygonRingEnd.shrink_to_fit();
     m_recordPolygonEnd.shrink_to_fit();
@@ -581,27 +666,49 @@ void TCoverage<A>::BuildTopology(int threads) {
     // that pass through without a node of their own (a ring touching there).
     m_nodes.clear();
     m_through.clear();
-    // In vertex order, found again by NodeOf.
-    std::vector<bool> isNode(m_vertices.size());
-    for (uint32_t g = 0; g < occurrences; ++g)
-        if (isBreak(g)) isNode[m_ids[g]] = true;
-    m_nodes.reserve(size_t(std::count(isNode.begin(), isNode.end(), true)));
-    for (uint32_t v = 0; v < m_vertices.size(); ++v)
-        if (isNode[v]) m_nodes.push_back(v);
-    for (uint32_t node = 0; node < m_nodes.size(); ++node)
-        for (uint32_t g = head[m_nodes[node]]; g != None; g = link[g]) {
-            if (isBreak(g)) continue;
-            // The ring's arc that holds g: the one from its last break
-            // before g (from its last one of all, before the first).
-            const uint32_t ring = walk.Ring(g);
-            uint32_t slot = slots[ring + 1] - 1;
-            for (uint32_t k = RingStart(ring), seen = 0; k <= g; ++k)
-                if (isBreak(k)) slot = slots[ring] + seen++;
-            const uint32_t arc = m_ringArcs[slot] / 2;
-            // Once an arc, from the ring that owns it.
-            if (m_arcs[arc].Ring != ring) continue;
-            m_through.push_back({node, arc, walk.PrevId(g), walk.NextId(g)});
-        }
+    // In vertex order, found again by NodeOf: the vertices with a break
+    // among their heads, a block of vertices a take; and then the arcs
+    // through them, gathered by block in that order.
+    const uint32_t vertexBlocks = std::min<uint32_t>(uint32_t(std::max(threads, 1)) * 16, std::max(vertices, 1u));
+    std::vector<std::vector<uint32_t>> blockNodes(vertexBlocks);
+    std::vector<std::vector<TThrough>> blockThrough(vertexBlocks);
+    ForEach(
+        vertexBlocks, threads, [] { return 0; },
+        [&](int, size_t block) {
+            const uint32_t from = uint32_t(uint64_t(vertices) * block / vertexBlocks);
+            const uint32_t to = uint32_t(uint64_t(vertices) * (block + 1) / vertexBlocks);
+            for (uint32_t v = from; v < to; ++v)
+                for (uint32_t g = head[v]; g != None; g = link[g])
+                    if (isBreak(g)) {
+                        blockNodes[block].push_back(v);
+                        break;
+                    }
+        });
+    for (auto& b : blockNodes) m_nodes.insert(m_nodes.end(), b.begin(), b.end());
+    std::vector<uint32_t> blockFirst(vertexBlocks + 1, 0);
+    for (uint32_t b = 0; b < vertexBlocks; ++b) {
+        blockFirst[b + 1] = blockFirst[b] + uint32_t(blockNodes[b].size());
+        std::vector<uint32_t>().swap(blockNodes[b]);
+    }
+    ForEach(
+        vertexBlocks, threads, [] { return 0; },
+        [&](int, size_t block) {
+            for (uint32_t node = blockFirst[block]; node < blockFirst[block + 1]; ++node)
+                for (uint32_t g = head[m_nodes[node]]; g != None; g = link[g]) {
+                    if (isBreak(g)) continue;
+                    // The ring's arc that holds g: the one from its last break
+                    // before g (from its last one of all, before the first).
+                    const uint32_t ring = walk.Ring(g);
+                    uint32_t slot = slots[ring + 1] - 1;
+                    for (uint32_t k = RingStart(ring), seen = 0; k <= g; ++k)
+                        if (isBreak(k)) slot = slots[ring] + seen++;
+                    const uint32_t arc = m_ringArcs[slot] / 2;
+                    // Once an arc, from the ring that owns it.
+                    if (m_arcs[arc].Ring != ring) continue;
+                    blockThrough[block].push_back({node, arc, walk.PrevId(g), walk.NextId(g)});
+                }
+        });
+    for (auto& b : blockThrough) m_through.insert(m_through.end(), b.begin(), b.end());
 
     // The closed arcs' stand-ins: a corner that no other arc touches where
     // there is one among its first (the window that smooths it then has its
@@ -631,12 +738,15 @@ void TCoverage<A>::BuildTopology(int threads) {
     // the largest of the topology's, and these the last of its own.
     for (auto* gone : {&head, &link, &ringPolygon, &slots, &owned}) std::vector<uint32_t>().swap(*gone);
     std::vector<uint8_t>().swap(edges);
-    // Each node's items counted, then placed: node k's from m_nodeItemEnd[k - 1].
+    // Each node's items counted, then placed: node k's from m_nodeItemEnd[k
+    // - 1], through each vertex's node, held in the room the walk left.
+    std::vector<uint32_t> nodeOf(m_vertices.size(), None);
+    for (uint32_t node = 0; node < m_nodes.size(); ++node) nodeOf[m_nodes[node]] = node;
     std::vector<uint32_t> at(m_nodes.size() + 1, 0);
     for (const TArc& arc : m_arcs) {
         if (arc.Closed) continue;
-        ++at[NodeOf(m_ids[arc.Start]) + 1];
-        ++at[NodeOf(ArcEndVertex(arc)) + 1];
+        ++at[nodeOf[m_ids[arc.Start]] + 1];
+        ++at[nodeOf[ArcEndVertex(arc)] + 1];
     }
     std::partial_sum(at.begin(), at.end(), at.begin());
     m_nodeItemEnd.assign(at.begin() + 1, at.end());
@@ -644,8 +754,8 @@ void TCoverage<A>::BuildTopology(int threads) {
     for (uint32_t a = 0; a < m_arcs.size(); ++a) {
         const TArc& arc = m_arcs[a];
         if (arc.Closed) continue;
-        m_nodeItems[at[NodeOf(m_ids[arc.Start])]++] = 2 * a;
-        m_nodeItems[at[NodeOf(ArcEndVertex(arc))]++] = 2 * a + 1;
+        m_nodeItems[at[nodeOf[m_ids[arc.Start]]]++] = 2 * a;
+        m_nodeItems[at[nodeOf[ArcEndVertex(arc)]]++] = 2 * a + 1;
     }
 }
 
@@ -1170,6 +1280,19 @@ private:
             return;
         }
         if (m_smoothed && ((!ap.Changed && !aq.Changed) || (ap.Passes == 0 && aq.Passes == 0))) return;
+        if (p.arc == q.arc && p.window == q.window && (p.rank + 1 == q.rank || q.rank + 1 == p.rank)) {
+            // One after the other, sharing a point: they meet elsewhere only
+            // where the second runs back along the first.
+            const TSegment& first = p.rank < q.rank ? p : q;
+            const TSegment& second = p.rank < q.rank ? q : p;
+            if (Orient(first.a, first.b, second.b) != 0 || Before(first.a, first.b) == Before(first.b, second.b))
+                return;
+            if (!m_smoothed)
+                s.faults.push_back({p.arc, q.arc, TMeet::Overlap, first.b});
+            else
+                Blame(p.arc, q.arc, s);
+            return;
+        }
         const TMeeting<P> m = Meet(p.a, p.b, q.a, q.b);
         if (m.Kind == TMeet::None) return;
         if (m.Kind == TMeet::Touch && m.EndOfBoth) {

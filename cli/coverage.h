@@ -43,6 +43,8 @@
 namespace lumask {
 
 inline constexpr uint32_t NoRecord = UINT32_MAX;
+// Corners are numbered in 32 bits, with room for the walks' own marks.
+inline constexpr uint64_t MaxCoverageCorners = (uint64_t{1} << 32) - 2;
 
 // Why the records are not a coverage: the first record and, where two are
 // to blame, the second, numbered as they were added from 0; What reads on
@@ -80,6 +82,8 @@ public:
     void Prepare(int32_t passes, int threads);
 
     uint32_t Records() const { return uint32_t(m_recordPolygonEnd.size()); }
+    // The corners added so far; a run holds fewer than MaxCoverageCorners.
+    uint64_t CornerCount() const { return m_count; }
     // Record r's polygons [first, second) and polygon q's rings.
     std::pair<uint32_t, uint32_t> RecordPolygons(uint32_t r) const;
     std::pair<uint32_t, uint32_t> PolygonRings(uint32_t q) const;
@@ -148,6 +152,7 @@ private:
     uint32_t NodeOf(uint32_t vertex) const;
     void SmoothArc(const TArc& arc, A& arith, std::vector<P>& out) const;
 
+    void Distinct(int threads);
     void CheckRings();
     void BuildTopology(int threads);
     void CheckInput(int threads);
@@ -158,7 +163,10 @@ private:
 
     std::vector<P> m_vertices;       // the distinct corners
     std::vector<uint32_t> m_ids;     // each ring corner's vertex, ring after ring
-    std::vector<uint32_t> m_slots;   // the vertices' hash table while rings are added (id + 1)
+    // The corners as they were added, until Distinct numbers them.
+    static constexpr size_t RawBlock = size_t{1} << 20;
+    std::vector<std::vector<P>> m_raw;
+    uint64_t m_count = 0;
     std::vector<uint32_t> m_ringEnd;
     std::vector<uint32_t> m_polygonRingEnd;
     std::vector<uint32_t> m_recordPolygonEnd;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <deque>
 #include <cstdlib>
 #include <exception>
@@ -47,6 +49,11 @@ public:
 
     void Add(TRecord& r) override {
         const TGeometry& g = r.Geometry;
+        const uint64_t corners = g.Kind == TGeometryKind::Real ? g.Real.Coords.size() / 2 : g.Points.size();
+        if (m_tooMany || m_coverage.CornerCount() + corners >= MaxCoverageCorners) {
+            m_tooMany = true;
+            return;
+        }
         m_kept.push_back({m_text.size(), uint32_t(r.Head.size()), uint32_t(r.Tail.size()), r.Line, r.Number, r.Input,
                           g.Kind, r.Verbatim});
         m_text += r.Head;
@@ -166,6 +173,68 @@ private:
         }
     }
 
+    struct TChunk {
+        TBytes text;
+        TSvgPicture picture;
+        std::vector<std::string> messages;
+    };
+    struct TScratch {
+        A arith;
+        TRecord r;
+        TGeometry g;
+        std::vector<P> ring, corners;
+    };
+    // Items [from, to) smoothed and written into the chunk.
+    void Fill(uint32_t from, uint32_t to, const std::vector<uint32_t>& recordsBefore, TChunk& chunk,
+              TScratch& scratch) const {
+        chunk.text.Truncate(0);
+        chunk.picture.Clear();
+        chunk.messages.clear();
+        A& arith = scratch.arith;
+        TRecord& r = scratch.r;
+        TGeometry& g = scratch.g;
+        std::vector<P>& ring = scratch.ring;
+        std::vector<P>& corners = scratch.corners;
+        for (uint32_t i = from; i < to; ++i) {
+            const TKept& k = m_kept[i];
+            const uint32_t record = recordsBefore[i];
+            Rebuild(i, record, arith, r, g, ring);
+            if (k.verbatim) {
+                chunk.text.Append(r.Head);
+                continue;
+            }
+            if (recordsBefore[i] > 0) chunk.text.Append(m_format.Separator());
+            m_format.Write(r, g, chunk.text);
+            const auto [q0, q1] = m_coverage.RecordPolygons(record);
+            const uint32_t first = q0 < q1 ? m_coverage.PolygonRings(q0).first : 0;
+            const uint32_t end = q0 < q1 ? m_coverage.PolygonRings(q1 - 1).second : 0;
+            int32_t fewest = m_o.passes;
+            for (uint32_t k2 = first; k2 < end; ++k2) fewest = std::min(fewest, m_coverage.RingPassesAllowed(k2));
+            if (m_o.passes >= 1 && fewest < m_o.passes) {
+                const std::string what = "ran " + std::to_string(fewest) + " of " +
+                                         std::to_string(m_o.passes) + " passes: more would exceed " +
+                                         std::to_string(PointCapacity) + " points";
+                chunk.messages.push_back(m_o.single ? what : Where(k) + ": " + Named(record) + ": " + what);
+            }
+            if (!m_o.picture) continue;
+            for (uint32_t k2 = first; k2 < end; ++k2) {
+                m_coverage.Corners(k2, corners);
+                m_coverage.SmoothRing(k2, arith, ring);
+                if constexpr (Real) {
+                    for (const auto* list : {&corners, &ring}) {
+                        std::vector<double> flat;
+                        for (size_t n = 0; n <= list->size(); ++n)
+                            flat.insert(flat.end(), {(*list)[n % list->size()].X, (*list)[n % list->size()].Y});
+                        chunk.picture.AddRealPath(flat, 2, true, list == &ring);
+                    }
+                } else {
+                    chunk.picture.AddRing(corners, false);
+                    chunk.picture.AddRing(ring, true);
+                }
+            }
+        }
+    }
+
     const TPipelineOptions& m_o;
     const TRecordFormat& m_format;
     std::span<const std::string> m_names;
@@ -181,10 +250,16 @@ private:
     std::vector<TShapeNode> m_nodes;
     std::vector<uint32_t> m_nodeEnd;
     std::vector<P> m_ring;
+    bool m_tooMany = false;
 };
 
 template <class A>
 void TCoverageRunOf<A>::Finish(TPipelineOutput& out, TSvgPicture* picture, TPipelineResult& result) {
+    if (m_tooMany) {
+        out.Say("more than " + std::to_string(MaxCoverageCorners) + " corners, more than --shared-edges holds");
+        result.code = ExitBadUsage;
+        return;
+    }
     m_text.shrink_to_fit();
     for (uint32_t i = 0; i < m_kept.size(); ++i)
         if (!m_kept[i].verbatim) m_index.push_back(i);
@@ -201,93 +276,77 @@ void TCoverageRunOf<A>::Finish(TPipelineOutput& out, TSvgPicture* picture, TPipe
         return;
     }
 
-    // Chunks of the output smoothed on every worker, written in order.
-    struct TChunk {
-        TBytes text;
-        TSvgPicture picture;
-        std::vector<std::string> messages;
-    };
+    // Chunks of the output smoothed on every worker, written in order as
+    // they are done, a few a worker in flight.
     const uint32_t items = uint32_t(m_kept.size());
     const uint32_t workers = uint32_t(std::max(m_o.jobs, 1));
-    std::vector<TChunk> chunks(size_t(workers) * ChunksAWorker);
-    // Records written before each chunk: the first goes without a separator.
+    const uint32_t total = (items + ChunkRecords - 1) / ChunkRecords;
+    const uint32_t slots = workers * ChunksAWorker;
+    std::vector<TChunk> chunks(slots);
+    std::vector<uint8_t> done(slots, 0);
+    // Records written before each item: the first goes without a separator.
     std::vector<uint32_t> recordsBefore(items + 1, 0);
     for (uint32_t i = 0; i < items; ++i) recordsBefore[i + 1] = recordsBefore[i] + !m_kept[i].verbatim;
-    for (uint32_t begin = 0; begin < items; begin += uint32_t(chunks.size()) * ChunkRecords) {
-        std::atomic<uint32_t> next{0};
-        std::exception_ptr error;
-        std::atomic<bool> erred{false};
-        const auto work = [&] {
-            A arith;
-            TRecord r;
-            TGeometry g;
-            std::vector<P> ring, corners;
-            for (uint32_t c; (c = next.fetch_add(1)) < chunks.size();) {
-                TChunk& chunk = chunks[c];
-                chunk.text.Truncate(0);
-                chunk.picture.Clear();
-                chunk.messages.clear();
-                const uint32_t from = std::min(items, begin + c * ChunkRecords);
-                const uint32_t to = std::min(items, from + ChunkRecords);
-                try {
-                    for (uint32_t i = from; i < to; ++i) {
-                        const TKept& k = m_kept[i];
-                        const uint32_t record = recordsBefore[i];
-                        Rebuild(i, record, arith, r, g, ring);
-                        if (k.verbatim) {
-                            chunk.text.Append(r.Head);
-                            continue;
-                        }
-                        if (recordsBefore[i] > 0) chunk.text.Append(m_format.Separator());
-                        m_format.Write(r, g, chunk.text);
-                        const auto [q0, q1] = m_coverage.RecordPolygons(record);
-                        const uint32_t first = q0 < q1 ? m_coverage.PolygonRings(q0).first : 0;
-                        const uint32_t end = q0 < q1 ? m_coverage.PolygonRings(q1 - 1).second : 0;
-                        int32_t fewest = m_o.passes;
-                        for (uint32_t ring = first; ring < end; ++ring)
-                            fewest = std::min(fewest, m_coverage.RingPassesAllowed(ring));
-                        if (m_o.passes >= 1 && fewest < m_o.passes) {
-                            const std::string what = "ran " + std::to_string(fewest) + " of " +
-                                                     std::to_string(m_o.passes) + " passes: more would exceed " +
-                                                     std::to_string(PointCapacity) + " points";
-                            chunk.messages.push_back(m_o.single ? what : Where(k) + ": " + Named(record) + ": " + what);
-                        }
-                        if (!m_o.picture) continue;
-                        for (uint32_t i = first; i < end; ++i) {
-                            m_coverage.Corners(i, corners);
-                            m_coverage.SmoothRing(i, arith, ring);
-                            if constexpr (Real) {
-                                for (const auto* list : {&corners, &ring}) {
-                                    std::vector<double> flat;
-                                    for (size_t n = 0; n <= list->size(); ++n)
-                                        flat.insert(flat.end(), {(*list)[n % list->size()].X, (*list)[n % list->size()].Y});
-                                    chunk.picture.AddRealPath(flat, 2, true, list == &ring);
-                                }
-                            } else {
-                                chunk.picture.AddRing(corners, false);
-                                chunk.picture.AddRing(ring, true);
-                            }
-                        }
-                    }
-                } catch (...) {
-                    if (!erred.exchange(true)) error = std::current_exception();
-                    return;
-                }
+    std::mutex lock;
+    std::condition_variable forWriter, forWorkers;
+    uint32_t next = 0, written = 0;
+    bool stop = false;
+    std::exception_ptr error;
+    const auto work = [&] {
+        TScratch scratch;
+        for (;;) {
+            uint32_t c;
+            {
+                std::unique_lock hold(lock);
+                forWorkers.wait(hold, [&] { return stop || next >= total || next < written + slots; });
+                if (stop || next >= total) return;
+                c = next++;
             }
-        };
-        std::vector<std::thread> pool;
-        for (uint32_t t = 1; t < workers; ++t) pool.emplace_back(work);
-        work();
-        for (std::thread& t : pool) t.join();
-        if (error) std::rethrow_exception(error);
-        for (TChunk& chunk : chunks) {
-            if (chunk.text.Size() > 0 && !out.Write(chunk.text.View())) {
-                result.code = ExitFailed;
+            TChunk& chunk = chunks[c % slots];
+            try {
+                Fill(c * ChunkRecords, std::min(items, (c + 1) * ChunkRecords), recordsBefore, chunk, scratch);
+            } catch (...) {
+                std::lock_guard hold(lock);
+                if (!error) error = std::current_exception();
+                stop = true;
+                forWriter.notify_all();
+                forWorkers.notify_all();
                 return;
             }
-            for (const std::string& m : chunk.messages) out.Say(m);
-            if (picture) picture->Add(chunk.picture);
+            std::lock_guard hold(lock);
+            done[c % slots] = 1;
+            forWriter.notify_all();
         }
+    };
+    std::vector<std::thread> pool;
+    for (uint32_t t = 0; t < workers; ++t) pool.emplace_back(work);
+    bool failed = false;
+    for (uint32_t c = 0; c < total && !failed; ++c) {
+        {
+            std::unique_lock hold(lock);
+            forWriter.wait(hold, [&] { return stop || done[c % slots]; });
+            if (stop) break;
+        }
+        TChunk& chunk = chunks[c % slots];
+        if (chunk.text.Size() > 0 && !out.Write(chunk.text.View())) failed = true;
+        for (const std::string& m : chunk.messages) out.Say(m);
+        if (picture) picture->Add(chunk.picture);
+        std::lock_guard hold(lock);
+        done[c % slots] = 0;
+        ++written;
+        stop = stop || failed;
+        forWorkers.notify_all();
+    }
+    {
+        std::lock_guard hold(lock);
+        stop = true;
+    }
+    forWorkers.notify_all();
+    for (std::thread& t : pool) t.join();
+    if (error) std::rethrow_exception(error);
+    if (failed) {
+        result.code = ExitFailed;
+        return;
     }
     result.polygons = int64_t(m_index.size());
     const TCoverageStats& s = m_coverage.Stats();

@@ -122,8 +122,13 @@ void SubdivideLineInto(const TPoint* points, int32_t n, int32_t passes, bool kee
     for (int32_t i = 0; i < n; ++i) from[i] = {static_cast<double>(points[i].X), static_cast<double>(points[i].Y)};
     const TPointF first = from[0], last = from[n - 1];
     for (int32_t p = 0; p < run; ++p) {
-        // The closing edge (n-1 -> 0) is not cut: it is not a part of the line.
-        CutEdges(from, to, n, 0, n - 1);
+        // The closing edge (n-1 -> 0) is not cut: it is not a part of the
+        // line. A few edges go the plain way, which the vectorised one would
+        // take them too after its setting up.
+        if (n - 1 < 8)
+            CutEdgesPlain(from, to, n, 0, n - 1);
+        else
+            CutEdges(from, to, n, 0, n - 1);
         n = 2 * n - 2;
         if (keepFirst) to[0] = first;
         if (keepLast) to[n - 1] = last;
