@@ -1097,24 +1097,29 @@ private:
     }
 
     void Register() {
-        // Counted, then placed, tile by tile, each window's box found twice
-        // rather than held; then each tile's windows in order, whatever the
-        // threads did, so that an arc's windows come one after another.
+        // Each window's tiles found once and held packed, a window that
+        // spans more than 255 tiles a way found again; then counted, placed,
+        // and each tile's windows put in order, whatever the threads did, so
+        // that an arc's windows come one after another.
         const uint32_t windows = m_windowBase.back();
         const size_t tiles = size_t(m_cols) * m_rows;
+        std::vector<uint64_t> span(windows);
         std::vector<std::atomic<uint32_t>> at(tiles + 1);
-        const auto each = [&](auto visit) {
-            ForEach(
-                windows, m_threads, [] { return std::vector<P>(); },
-                [&](std::vector<P>& corners, size_t w) {
-                    const uint32_t a = m_windowArc[w];
-                    const auto box = Box(a, uint32_t(w) - m_windowBase[a], corners);
-                    for (uint32_t col = Col(box[0]); col <= Col(box[2]); ++col)
-                        for (uint32_t row = Row(box[1]); row <= Row(box[3]); ++row)
-                            visit(at[size_t(col) * m_rows + row], uint32_t(w));
-                });
+        const auto range = [&](uint32_t w, std::vector<P>& corners) {
+            const uint32_t a = m_windowArc[w];
+            const auto box = Box(a, w - m_windowBase[a], corners);
+            return std::array<uint32_t, 4>{Col(box[0]), Col(box[2]), Row(box[1]), Row(box[3])};
         };
-        each([](std::atomic<uint32_t>& count, uint32_t) { count.fetch_add(1, std::memory_order_relaxed); });
+        ForEach(
+            windows, m_threads, [] { return std::vector<P>(); },
+            [&](std::vector<P>& corners, size_t w) {
+                const auto [c0, c1, r0, r1] = range(uint32_t(w), corners);
+                span[w] = c1 - c0 > 255 || r1 - r0 > 255 ? UINT64_MAX
+                                                         : uint64_t(c0) << 40 | uint64_t(r0) << 16 | (c1 - c0) << 8 | (r1 - r0);
+                for (uint32_t col = c0; col <= c1; ++col)
+                    for (uint32_t row = r0; row <= r1; ++row)
+                        at[size_t(col) * m_rows + row].fetch_add(1, std::memory_order_relaxed);
+            });
         m_tileStart.resize(tiles + 1);
         uint32_t sum = 0;
         for (size_t t = 0; t <= tiles; ++t) {
@@ -1123,7 +1128,21 @@ private:
             at[t].store(m_tileStart[t], std::memory_order_relaxed);
         }
         m_items.resize(sum);
-        each([&](std::atomic<uint32_t>& next, uint32_t w) { m_items[next.fetch_add(1, std::memory_order_relaxed)] = w; });
+        ForEach(
+            windows, m_threads, [] { return std::vector<P>(); },
+            [&](std::vector<P>& corners, size_t w) {
+                std::array<uint32_t, 4> r;
+                if (span[w] == UINT64_MAX) {
+                    r = range(uint32_t(w), corners);
+                } else {
+                    const uint64_t v = span[w];
+                    const uint32_t c0 = uint32_t(v >> 40), r0 = uint32_t(v >> 16) & 0xFFFFFF;
+                    r = {c0, c0 + uint32_t(v >> 8 & 0xFF), r0, r0 + uint32_t(v & 0xFF)};
+                }
+                for (uint32_t col = r[0]; col <= r[1]; ++col)
+                    for (uint32_t row = r[2]; row <= r[3]; ++row)
+                        m_items[at[size_t(col) * m_rows + row].fetch_add(1, std::memory_order_relaxed)] = uint32_t(w);
+            });
         ForEach(
             tiles, m_threads, [] { return 0; },
             [&](int, size_t t) { std::sort(m_items.begin() + m_tileStart[t], m_items.begin() + m_tileStart[t + 1]); });
