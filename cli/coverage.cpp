@@ -666,9 +666,9 @@ void TCoverage<A>::BuildTopology(int threads) {
     // that pass through without a node of their own (a ring touching there).
     m_nodes.clear();
     m_through.clear();
-    // In vertex order, found again by NodeOf: the vertices with a break
-    // among their heads, a block of vertices a take; and then the arcs
-    // through them, gathered by block in that order.
+    // In vertex order: the vertices with a break among their heads, a
+    // block of vertices a take; and then the arcs through them, gathered by
+    // block in that order.
     const uint32_t vertexBlocks = std::min<uint32_t>(uint32_t(std::max(threads, 1)) * 16, std::max(vertices, 1u));
     std::vector<std::vector<uint32_t>> blockNodes(vertexBlocks);
     std::vector<std::vector<TThrough>> blockThrough(vertexBlocks);
@@ -804,11 +804,6 @@ int32_t TCoverage<A>::RingPassesAllowed(uint32_t ring) const {
     for (uint32_t slot = ring == 0 ? 0 : m_ringArcEnd[ring - 1]; slot < m_ringArcEnd[ring]; ++slot)
         fewest = std::min(fewest, PassesAllowed(m_arcs[m_ringArcs[slot] / 2]));
     return fewest;
-}
-
-template <class A>
-uint32_t TCoverage<A>::NodeOf(uint32_t vertex) const {
-    return uint32_t(std::lower_bound(m_nodes.begin(), m_nodes.end(), vertex) - m_nodes.begin());
 }
 
 template <class A>
@@ -1069,8 +1064,8 @@ private:
     }
     size_t Tile(P p) const { return size_t(Col(X(p))) * m_rows + Row(Y(p)); }
 
-    // Indices of `items` grouped by key (below `keys`): byKey, and where
-    // each key's start there.
+    // The numbers below `items` grouped by key (below `keys`): byKey, and
+    // where each key's start there.
     template <class Key>
     static void Sort(size_t items, std::vector<uint32_t>& byKey, std::vector<uint32_t>& start, Key key, size_t keys) {
         start.assign(keys + 1, 0);

@@ -21,10 +21,14 @@
 // names the records.
 //
 // Arcs smoothed apart can still cross where they meet at a sharp angle, or
-// come out on the wrong side of a small neighbour; the smoothed coverage is
-// checked the same way, and an arc found in such a place is smoothed again
-// with one pass fewer, until none is (no pass gives the input back, which
-// passed). Stats() says how many arcs that took.
+// sweep across a small neighbour without crossing it; so the smoothed
+// coverage is checked too: no two smoothed segments meet but where one
+// follows the other or at a node both keep, the arcs leave every node in
+// the order they came, and no arc's smoothing sweeps across a node or a
+// corner standing for a closed ring. An arc found in such a place is
+// smoothed again with one pass fewer, until none is: no pass gives an arc
+// back as it came (but for the grid's rounding of a negative coordinate),
+// and the input passed. Stats() says how many arcs that took.
 //
 // Generic over the arithmetic (coverage_arithmetic.h): the window's, on
 // the 32-bit integer grid, or doubles.
@@ -149,7 +153,6 @@ private:
     void ArcCorners(const TArc& arc, uint32_t from, uint32_t count, std::vector<P>& out) const;
     uint32_t ArcEndVertex(const TArc& arc) const;
     int32_t PassesAllowed(const TArc& arc) const;
-    uint32_t NodeOf(uint32_t vertex) const;
     void SmoothArc(const TArc& arc, A& arith, std::vector<P>& out) const;
 
     void Distinct(int threads);
