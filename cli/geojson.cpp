@@ -614,22 +614,10 @@ private:
         const std::span<const double> c = m_g.Path(m_path++);
         const size_t dims = size_t(m_g.Dims);
         const size_t start = m_out.size();
-        m_out.resize(start + 2 + c.size() * (MaxDoubleText + 2) + 2);
+        m_out.resize(start + 2 + PointsRoom(c.size()));
         char* to = m_out.data() + start;
         *to++ = '[';
-        for (size_t i = 0; i < c.size(); ++i) {
-            const size_t k = i % dims;
-            if (k == 0) {
-                if (i > 0)
-                    *to++ = ',';
-                *to++ = '[';
-            } else {
-                *to++ = ',';
-            }
-            to = WriteDouble(to, c[i]);
-            if (k + 1 == dims)
-                *to++ = ']';
-        }
+        to = WritePoints(to, c, dims, JsonPoints);
         *to++ = ']';
         m_out.resize(size_t(to - m_out.data()));
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -51,15 +52,39 @@ std::string DoubleReadText(TDoubleRead what, std::string_view text)
     }
 }
 
-char* WriteDouble(char* to, double value)
-{
-    return std::to_chars(to, to + MaxDoubleText, value).ptr;
-}
-
 void AppendDouble(std::string& text, double value)
 {
-    char buffer[MaxDoubleText];
+    char buffer[DoubleRoom];
     text.append(buffer, WriteDouble(buffer, value));
+}
+
+char* WritePoints(char* to, std::span<const double> c, size_t dims, const TPointForm& form)
+{
+    // The decimals of a few dozen numbers at a time, then their text.
+    constexpr size_t Run = 64;
+    TShortest decimals[Run];
+    size_t place = 0;  // the coordinate's place in its point
+    for (size_t from = 0; from < c.size(); from += Run) {
+        const size_t count = std::min(Run, c.size() - from);
+        ShortestDecimals(c.data() + from, count, decimals);
+        for (size_t k = 0; k < count; ++k) {
+            if (place > 0) {
+                *to++ = form.inside;
+            } else {
+                if (from + k > 0)
+                    *to++ = form.between;
+                if (form.open)
+                    *to++ = form.open;
+            }
+            to = WriteShortest(to, decimals[k]);
+            if (++place == dims) {
+                if (form.close)
+                    *to++ = form.close;
+                place = 0;
+            }
+        }
+    }
+    return to;
 }
 
 }  // namespace lumask

@@ -467,14 +467,10 @@ private:
         const std::span<const double> c = m_g.Path(m_path++);
         const size_t dims = size_t(m_g.Dims);
         const size_t start = m_out.size();
-        m_out.resize(start + 2 + c.size() * (MaxDoubleText + 1));
+        m_out.resize(start + 2 + PointsRoom(c.size()));
         char* to = m_out.data() + start;
         *to++ = '(';
-        for (size_t i = 0; i < c.size(); ++i) {
-            if (i > 0)
-                *to++ = i % dims == 0 ? ',' : ' ';
-            to = WriteDouble(to, c[i]);
-        }
+        to = WritePoints(to, c, dims, WktPoints);
         *to++ = ')';
         m_out.resize(size_t(to - m_out.data()));
     }

@@ -11,7 +11,7 @@ program_packages=(
   g++ cmake ninja-build
   qt6-base-dev libxcb1-dev libxcb-randr0-dev libxkbcommon-dev
   fonts-dejavu-core
-  libsimdjson-dev
+  libsimdjson-dev libfmt-dev
 )
 test_packages=(
   clang libclang-rt-14-dev
