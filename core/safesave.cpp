@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "safesave.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -258,6 +260,8 @@ void TSafeSave::Open(const std::string& path, size_t expected, bool inPieces) {
     // which made the rename the slowest step of a repaint; blocks that
     // exist already leave it nothing to do.
     if (expected > 0) (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(expected));
+    m_written = 0;
+    m_reserved = static_cast<off_t>(expected);
     m_tempFd = fd;
     m_staged = true;
 }
@@ -270,10 +274,28 @@ void TSafeSave::Append(std::string_view bytes) {
     }
     const int fd = m_direct ? m_fd : m_tempFd;
     if (fd < 0) return;
+    if (m_fd < 0) ReserveAhead(bytes.size());
     if (const int err = WriteAll(fd, bytes)) {
         Discard();
         throw StreamWriteError(m_path, err);
     }
+    m_written += static_cast<off_t>(bytes.size());
+}
+
+constexpr off_t NoMoreReserved = std::numeric_limits<off_t>::max();
+
+// A file written in pieces has no expected size to reserve at its start,
+// so its blocks are reserved ahead of the writes, a step that grows with
+// the file (a few calls for gigabytes), the surplus cut off at the end, for
+// the same reason: renamed over a file, the temporary's delayed blocks
+// were allocated inside the rename, a third of a large run's time.
+void TSafeSave::ReserveAhead(size_t more) {
+    const off_t needed = m_written + static_cast<off_t>(more);
+    if (needed <= m_reserved) return;
+    const off_t step = std::clamp<off_t>(m_reserved, off_t{1} << 20, off_t{64} << 20);
+    const off_t until = std::max(needed, m_reserved + step);
+    // Only a hint: where it fails, the writes go on and tell what matters.
+    m_reserved = ::fallocate(m_tempFd, FALLOC_FL_KEEP_SIZE, m_reserved, until - m_reserved) == 0 ? until : NoMoreReserved;
 }
 
 void TSafeSave::End() {
@@ -281,6 +303,8 @@ void TSafeSave::End() {
     if (m_tempFd < 0 || m_fd >= 0) return;
     const int fd = m_tempFd;
     m_tempFd = -1;
+    // Blocks reserved past the end go with a cut at it.
+    if (m_reserved > m_written && m_reserved != NoMoreReserved) (void)!::ftruncate(fd, m_written);
     if (::close(fd) == 0) return;
     const int err = errno;
     Discard();

@@ -17,6 +17,8 @@
 //   may remove (RemoveTemporaryFiles).
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <utility>
@@ -122,6 +124,8 @@ private:
     int OverwriteRegular(int fd);
     // Closes and removes the temporary of a file written in place.
     void DropCopy();
+    // Reserves the temporary's blocks for `more` bytes after m_written.
+    void ReserveAhead(size_t more);
     // How CommitAside committed: not at all, keeping the replaced file
     // under m_temp, or creating a file where there was none.
     enum class TAside { None, Replaced, Created };
@@ -148,6 +152,9 @@ private:
     // The temporary: to be renamed, open between Begin and End; or, with
     // m_fd open, the pieces to be copied in at the commit.
     int m_tempFd = -1;
+    // The temporary to be renamed: bytes written to it, and its blocks
+    // reserved (the largest off_t: no more, the file system refused).
+    off_t m_written = 0, m_reserved = 0;
     int m_slot = -1;  // where RemoveTemporaryFiles finds m_temp
 };
 

@@ -321,6 +321,24 @@ TEST_F(SafeSave, AStageInPiecesIsTheWholeSaveAtItsCommit) {
     EXPECT_EQ(DirEntries(m_dir.path()), std::vector<std::string>{"zzzLumask.txt"});
 }
 
+// A file in pieces has its blocks reserved ahead of the writes: once
+// committed it holds its bytes and no reserved block past them.
+TEST_F(SafeSave, AStageInPiecesKeepsNoBlockPastItsEnd) {
+    const std::string piece(65536 + 7, '5');
+    m_save.Begin(m_dir.file().string());
+    for (int i = 0; i < 40; ++i) m_save.Append(piece);
+    m_save.Commit();
+    struct stat st {};
+    ASSERT_EQ(stat(m_dir.file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, off_t(40 * piece.size()));
+    EXPECT_LE(st.st_blocks * 512, st.st_size + 65536) << "blocks past the end";
+    EXPECT_EQ(ReadWholeFile(m_dir.file()), [&] {
+        std::string all;
+        for (int i = 0; i < 40; ++i) all += piece;
+        return all;
+    }());
+}
+
 namespace {
 
 struct stat StatOf(const fs::path& p) {
