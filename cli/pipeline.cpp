@@ -21,6 +21,7 @@
 #include "checked.h"
 #include "command.h"
 #include "coverage_run.h"
+#include "linebreaks.h"
 #include "polygon.h"
 #include "records.h"
 #include "safesave.h"
@@ -573,7 +574,7 @@ public:
             if (!reader) {
                 const size_t cut = LastCut(text, old);
                 if (cut == 0) {
-                    lines += std::count(text.begin() + std::ptrdiff_t(old), text.end(), '\n');
+                    lines += CountLineBreaks(text.substr(old));
                     if (text.size() > m_format.LongestPending() || lines > m_format.LongestPendingLines())
                         reader = m_format.Reader(m_input, m_pipeline, line);
                 } else {
@@ -581,11 +582,11 @@ public:
                         const size_t end = NextCut(text, from + piece, cut);
                         const std::string_view part = text.substr(from, end - from);
                         m_pipeline.HandText(part, m_input, line);
-                        line += std::count(part.begin(), part.end(), '\n');
+                        line += CountLineBreaks(part);
                         from = end;
                     }
                     pending.Consume(cut);
-                    lines = std::count(pending.View().begin(), pending.View().end(), '\n');
+                    lines = CountLineBreaks(pending.View());
                     continue;
                 }
             }
