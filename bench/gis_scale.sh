@@ -17,9 +17,11 @@
 # each command run once a round, the rounds in turn (A B C ... A B C ...,
 # hyperfine), medians quoted and ratios taken round by round; and the peak
 # RSS (/usr/bin/time -v) of the text sequences against ten hexagons, and of
-# the FeatureCollection read whole against its size.
-# Usage: bash bench/gis_scale.sh [LUMASK_SMOOTH]; ROUNDS (5) sets the
-# rounds. Needs hyperfine, python3 and GNU time; PostgreSQL with PostGIS
+# the FeatureCollection read whole against its size. Given an older
+# build as well, its outputs of the million are first compared with these
+# byte for byte, and its WKT and text-sequence runs join the rounds.
+# Usage: bash bench/gis_scale.sh [LUMASK_SMOOTH [PREVIOUS_LUMASK_SMOOTH]];
+# ROUNDS (5) sets the rounds. Needs hyperfine, python3 and GNU time; PostgreSQL with PostGIS
 # (Debian: postgresql postgresql-15-postgis-3) and node with turf for the
 # comparisons, each left out without them.
 set -euo pipefail
@@ -37,6 +39,7 @@ else
   cmake --build build-bench -j"$(nproc)" --target lumask-smooth >/dev/null
   smooth=$root/build-bench/cli/lumask-smooth
 fi
+previous=${2:+$(realpath "$2")}
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
 [[ -n ${TURF_DIR:-} ]] && export NODE_PATH=$TURF_DIR/node_modules
 turf=
@@ -68,6 +71,15 @@ commands=("$smooth --format wkt --arithmetic double -p 3 -o out.wkt hex1m.wkt"
           "$smooth --format wkt --arithmetic double -p 3 -j 1 -o out.wkt hex1m.wkt"
           "$smooth --format geojsonseq -p 3 -o out.seq hex1m.geojsonseq"
           "$smooth --format geojsonseq -p 3 -j 1 -o out.seq hex1m.geojsonseq")
+if [[ -n $previous ]]; then
+  for form in wkt geojsonseq geojson; do
+    [[ $form == wkt ]] && args="--format wkt --arithmetic double" || args="--format $form"
+    cmp <("$previous" $args -p 3 "hex1m.$form") <("$smooth" $args -p 3 "hex1m.$form")
+  done
+  echo "the previous build's outputs of the million are the same bytes"
+  names+=(old-wkt old-wkt-j1 old-seq old-seq-j1)
+  commands+=("${commands[@]//$smooth/$previous}")
+fi
 
 if [[ -n $pg_bin ]] && as_postgres test -x "$pg_bin/initdb"; then
   mkdir -p pg && chmod 777 pg
@@ -82,6 +94,11 @@ if [[ -n $pg_bin ]] && as_postgres test -x "$pg_bin/initdb"; then
     -c "copy hex from '$work/hex1m.wkt'" -c "alter table hex set (parallel_workers = $workers)" -c "vacuum analyze hex"
   echo "PostGIS's plan:"
   "${psql[@]}" -At -c "explain select ST_AsText(ST_ChaikinSmoothing(geom, 3)) from hex" | sed 's/^/  /'
+  # The COPY's own plan as it ran, with the workers it launched.
+  "${psql[@]}" -c "load 'auto_explain'" -c "set auto_explain.log_min_duration = 0" \
+    -c "set auto_explain.log_analyze = on" \
+    -c "copy (select ST_AsText(ST_ChaikinSmoothing(geom, 3)) from hex) to '$work/pg/check.wkt'"
+  grep -oE 'Workers (Planned|Launched): [0-9]+' "$work/pg/log" | sort | uniq -c
   # And on one core, the per-core cost beside -j 1's.
   names+=(postgis postgis-j1)
   commands+=("${psql[*]} -c \"copy (select ST_AsText(ST_ChaikinSmoothing(geom, 3)) from hex) to '$work/pg/out.wkt'\""
@@ -125,7 +142,7 @@ runs = [dict(zip(names, (x["median"] for x in json.load(open(f"round{r}.json"))[
 median = lambda name: statistics.median(run[name] for run in runs)
 ratio = lambda a, b: statistics.median(run[b] / run[a] for run in runs)
 for name in names:
-    per = f", {median(name) * 1e9 / points:.1f} ns a point" if name in ("wkt", "wkt-j1", "seq", "seq-j1") else ""
+    per = f", {median(name) * 1e9 / points:.1f} ns a point" if name.removeprefix("old-") in ("wkt", "wkt-j1", "seq", "seq-j1") else ""
     print(f"{name}: {median(name):.2f} s{per}")
 for other in ("postgis", "turf"):
     if other in names:
@@ -133,6 +150,9 @@ for other in ("postgis", "turf"):
 if "postgis-j1" in names:
     print(f"postgis on one core against -j 1: WKT {ratio('wkt-j1', 'postgis-j1'):.1f} x")
 print(f"text sequences against WKT per point: every core {ratio('wkt', 'seq'):.2f} x, -j 1 {ratio('wkt-j1', 'seq-j1'):.2f} x")
+if "old-wkt" in names:
+    print("the previous build against this one: " + ", ".join(f"{name} {ratio(name, 'old-' + name):.2f} x"
+                                                          for name in ("wkt", "wkt-j1", "seq", "seq-j1")))
 EOF
 echo "peak RSS: text sequences, ten hexagons $rss_seq10 kB, a million $rss_seq kB (-j 1: $rss_seq_j1 kB)"
 echo "peak RSS: the FeatureCollection of $fc_kb kB read whole: $rss_fc kB"

@@ -103,12 +103,7 @@ public:
 
     void Write(const TRecord& r, const TGeometry& g, TBytes& out) const override {
         out.Append(r.Head);
-        if (g.Kind == TGeometryKind::Real) {
-            thread_local std::string text;
-            text.clear();
-            WriteRealWkt(g.Real, text);
-            out.Append(text);
-        }
+        if (g.Kind == TGeometryKind::Real) WriteRealWkt(g.Real, out);
         out.Append(r.Tail);
         out.Append("\n");
     }
@@ -374,10 +369,10 @@ private:
         slot.End = slot.End - document.Bbox.Begin;
         slot.PathBegin = 0;
         slot.PathEnd = int32_t(all.Paths.size());
-        std::string out;
+        TBytes out;
         WriteJsonFeature(doc.substr(document.Bbox.Begin, document.Bbox.End - document.Bbox.Begin), {&slot, 1}, all,
                          out);
-        return out;
+        return std::string(out.View());
     }
 
     int32_t m_input;
@@ -399,10 +394,7 @@ public:
 
     void Write(const TRecord& r, const TGeometry& g, TBytes& out) const override {
         if (g.Kind == TGeometryKind::Real) {
-            thread_local std::string text;
-            text.clear();
-            WriteJsonFeature(r.Head, r.Slots, g.Real, text);
-            out.Append(text);
+            WriteJsonFeature(r.Head, r.Slots, g.Real, out);
         } else {
             out.Append(r.Head);
         }
@@ -571,12 +563,7 @@ public:
 
     void Write(const TRecord& r, const TGeometry& g, TBytes& out) const override {
         out.Append(r.Head);
-        if (g.Kind == TGeometryKind::Real) {
-            thread_local std::string text;
-            text.clear();
-            WriteRealWkt(g.Real, text);
-            out.Append(text);
-        }
+        if (g.Kind == TGeometryKind::Real) WriteRealWkt(g.Real, out);
         out.Append(r.Tail);
     }
     std::string_view Separator() const override { return {}; }

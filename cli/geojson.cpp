@@ -532,7 +532,7 @@ namespace {
 
 class TJsonWriter {
 public:
-    TJsonWriter(const TRealGeometry& g, std::string& out) : m_g(g), m_out(out) {}
+    TJsonWriter(const TRealGeometry& g, TBytes& out) : m_g(g), m_out(out) {}
 
     // The coordinates of node `node` and its members; paths before it are
     // counted to find its first.
@@ -561,7 +561,7 @@ private:
     void Value(const TShapeNode& n)
     {
         if (n.Count == 0) {
-            m_out += "[]";
+            m_out.Append("[]");
             return;
         }
         switch (n.Shape) {
@@ -569,13 +569,13 @@ private:
         case TShape::LineString: Path(); break;
         case TShape::Polygon: Rings(n.Count); break;
         default:
-            m_out += '[';
+            m_out.Append('[');
             for (int32_t k = 0; k < n.Count; ++k) {
                 if (k > 0)
-                    m_out += ',';
+                    m_out.Append(',');
                 const TShapeNode member = m_g.Nodes[m_node++];
                 if (member.Count == 0)
-                    m_out += "[]";
+                    m_out.Append("[]");
                 else if (member.Shape == TShape::Point)
                     Position(m_g.Path(m_path++));
                 else if (member.Shape == TShape::LineString)
@@ -583,51 +583,49 @@ private:
                 else
                     Rings(member.Count);
             }
-            m_out += ']';
+            m_out.Append(']');
         }
     }
 
     void Rings(int32_t count)
     {
-        m_out += '[';
+        m_out.Append('[');
         for (int32_t k = 0; k < count; ++k) {
             if (k > 0)
-                m_out += ',';
+                m_out.Append(',');
             Path();
         }
-        m_out += ']';
+        m_out.Append(']');
     }
 
     void Position(std::span<const double> c)
     {
-        m_out += '[';
+        m_out.Append('[');
         for (size_t k = 0; k < c.size(); ++k) {
             if (k > 0)
-                m_out += ',';
-            AppendDouble(m_out, c[k]);
+                m_out.Append(',');
+            m_out.SetEnd(WriteDouble(m_out.Reserve(DoubleRoom), c[k]));
         }
-        m_out += ']';
+        m_out.Append(']');
     }
 
     void Path()
     {
         const std::span<const double> c = m_g.Path(m_path++);
         const size_t dims = size_t(m_g.Dims);
-        const size_t start = m_out.size();
-        m_out.resize(start + 2 + PointsRoom(c.size()));
-        char* to = m_out.data() + start;
+        char* to = m_out.Reserve(2 + PointsRoom(c.size()));
         *to++ = '[';
         to = WritePoints(to, c, dims, JsonPoints);
         *to++ = ']';
-        m_out.resize(size_t(to - m_out.data()));
+        m_out.SetEnd(to);
     }
 
     const TRealGeometry& m_g;
-    std::string& m_out;
+    TBytes& m_out;
     size_t m_node = 0, m_path = 0;
 };
 
-void WriteBbox(std::string_view old, const TJsonSlot& slot, const TRealGeometry& g, std::string& out)
+void WriteBbox(std::string_view old, const TJsonSlot& slot, const TRealGeometry& g, TBytes& out)
 {
     const size_t dims = slot.Old.size() / 2;
     std::vector<double> low(dims), high(dims);
@@ -645,16 +643,16 @@ void WriteBbox(std::string_view old, const TJsonSlot& slot, const TRealGeometry&
     std::vector<double> fresh(low);
     fresh.insert(fresh.end(), high.begin(), high.end());
     if (!any || fresh == slot.Old) {
-        out += old;
+        out.Append(old);
         return;
     }
-    out += '[';
+    out.Append('[');
     for (size_t k = 0; k < fresh.size(); ++k) {
         if (k > 0)
-            out += ',';
-        AppendDouble(out, fresh[k]);
+            out.Append(',');
+        out.SetEnd(WriteDouble(out.Reserve(DoubleRoom), fresh[k]));
     }
-    out += ']';
+    out.Append(']');
 }
 
 }  // namespace
@@ -668,18 +666,18 @@ size_t SeparatorBegin(std::string_view text, size_t begin)
 }
 
 void WriteJsonFeature(std::string_view text, std::span<const TJsonSlot> slots, const TRealGeometry& smoothed,
-                      std::string& out)
+                      TBytes& out)
 {
     size_t at = 0;
     for (const TJsonSlot& slot : slots) {
-        out.append(text.substr(at, slot.Begin - at));
+        out.Append(text.substr(at, slot.Begin - at));
         if (slot.Bbox)
             WriteBbox(text.substr(slot.Begin, slot.End - slot.Begin), slot, smoothed, out);
         else
             TJsonWriter(smoothed, out).Coordinates(slot.Node);
         at = slot.End;
     }
-    out.append(text.substr(at));
+    out.Append(text.substr(at));
 }
 
 }  // namespace lumask

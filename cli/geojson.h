@@ -94,6 +94,6 @@ size_t SeparatorBegin(std::string_view text, size_t begin);
 // the smoothing changed recomputed with as many numbers as it had (one
 // that was not 4 or 6 numbers, or over no points, stays as it came).
 void WriteJsonFeature(std::string_view text, std::span<const TJsonSlot> slots, const TRealGeometry& smoothed,
-                      std::string& out);
+                      TBytes& out);
 
 }  // namespace lumask

@@ -406,18 +406,18 @@ namespace {
 
 class TRealWktWriter {
 public:
-    TRealWktWriter(const TRealGeometry& g, std::string& out) : m_g(g), m_out(out) {}
+    TRealWktWriter(const TRealGeometry& g, TBytes& out) : m_g(g), m_out(out) {}
 
     void Geometry()
     {
         const TShapeNode node = m_g.Nodes[m_node++];
-        m_out += ShapeNames[int(node.Shape)];
+        m_out.Append(ShapeNames[int(node.Shape)]);
         if (m_g.HasZ || m_g.HasM)
-            m_out += m_g.HasZ && m_g.HasM ? " ZM " : m_g.HasZ ? " Z " : " M ";
+            m_out.Append(m_g.HasZ && m_g.HasM ? " ZM " : m_g.HasZ ? " Z " : " M ");
         if (node.Count == 0) {
             if (!(m_g.HasZ || m_g.HasM))
-                m_out += ' ';
-            m_out += "EMPTY";
+                m_out.Append(' ');
+            m_out.Append("EMPTY");
             return;
         }
         Body(node);
@@ -431,58 +431,56 @@ private:
         case TShape::LineString: Path(); break;
         case TShape::Polygon: Rings(node.Count); break;
         default:
-            m_out += '(';
+            m_out.Append('(');
             for (int32_t k = 0; k < node.Count; ++k) {
                 if (k > 0)
-                    m_out += ',';
+                    m_out.Append(',');
                 if (node.Shape == TShape::Collection) {
                     Geometry();
                     continue;
                 }
                 const TShapeNode member = m_g.Nodes[m_node++];
                 if (member.Count == 0)
-                    m_out += "EMPTY";
+                    m_out.Append("EMPTY");
                 else if (member.Shape == TShape::Polygon)
                     Rings(member.Count);
                 else
                     Path();
             }
-            m_out += ')';
+            m_out.Append(')');
         }
     }
 
     void Rings(int32_t count)
     {
-        m_out += '(';
+        m_out.Append('(');
         for (int32_t k = 0; k < count; ++k) {
             if (k > 0)
-                m_out += ',';
+                m_out.Append(',');
             Path();
         }
-        m_out += ')';
+        m_out.Append(')');
     }
 
     void Path()
     {
         const std::span<const double> c = m_g.Path(m_path++);
         const size_t dims = size_t(m_g.Dims);
-        const size_t start = m_out.size();
-        m_out.resize(start + 2 + PointsRoom(c.size()));
-        char* to = m_out.data() + start;
+        char* to = m_out.Reserve(2 + PointsRoom(c.size()));
         *to++ = '(';
         to = WritePoints(to, c, dims, WktPoints);
         *to++ = ')';
-        m_out.resize(size_t(to - m_out.data()));
+        m_out.SetEnd(to);
     }
 
     const TRealGeometry& m_g;
-    std::string& m_out;
+    TBytes& m_out;
     size_t m_node = 0, m_path = 0;
 };
 
 }  // namespace
 
-void WriteRealWkt(const TRealGeometry& g, std::string& out)
+void WriteRealWkt(const TRealGeometry& g, TBytes& out)
 {
     TRealWktWriter(g, out).Geometry();
 }

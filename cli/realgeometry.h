@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bytes.h"
+
 namespace lumask {
 
 enum class TShape : uint8_t { Point, LineString, Polygon, MultiPoint, MultiLineString, MultiPolygon, Collection };
@@ -100,6 +102,6 @@ size_t SridPrefix(std::string_view text);
 // `g` as WKT, as databases write it: "POLYGON((x y,x y,...))", with a tag
 // and a blank where it has more than two dimensions ("POLYGON Z ((x y
 // z,...))"), "EMPTY" for empty members; every number in its shortest form.
-void WriteRealWkt(const TRealGeometry& g, std::string& out);
+void WriteRealWkt(const TRealGeometry& g, TBytes& out);
 
 }  // namespace lumask

@@ -30,6 +30,7 @@ public:
         std::memcpy(Reserve(s.size()), s.data(), s.size());
         m_size += s.size();
     }
+    void Append(char c) { *Reserve(1) = c, ++m_size; }
     void Truncate(size_t size) { m_size = size; }
     // Bytes at..at+length-1 (all present) become `with`, the rest moving
     // up or down behind them.

@@ -24,7 +24,8 @@ std::string Smooth(std::string text, int32_t passes) {
     const std::string_view doc(text.data(), size);
     TGeoJsonReader reader;
     TJsonDocument document;
-    std::string out, faults, fault;
+    TBytes out;
+    std::string faults, fault;
     std::vector<double> scratch;
     TRealGeometry smoothed;
     bool first = true;
@@ -34,7 +35,7 @@ std::string Smooth(std::string text, int32_t passes) {
             faults += "!" + std::to_string(f.FaultAt) + ": " + f.Fault + "\n";
             return;
         }
-        if (!first) out += doc.substr(SeparatorBegin(doc, f.Begin), f.Begin - SeparatorBegin(doc, f.Begin));
+        if (!first) out.Append(doc.substr(SeparatorBegin(doc, f.Begin), f.Begin - SeparatorBegin(doc, f.Begin)));
         first = false;
         const std::string e = f.Null ? "" : SmoothReal(f.Geometry, passes, smoothed, scratch);
         if (!e.empty()) {
@@ -44,7 +45,8 @@ std::string Smooth(std::string text, int32_t passes) {
         WriteJsonFeature(doc.substr(f.Begin, f.End - f.Begin), f.Slots, smoothed, out);
     }, document, faultAt, fault);
     if (!read) return "!" + std::to_string(faultAt) + ": " + fault;
-    return faults + std::string(doc.substr(0, document.HeadEnd)) + out + std::string(doc.substr(document.TailBegin));
+    return faults + std::string(doc.substr(0, document.HeadEnd)) + std::string(out.View()) +
+           std::string(doc.substr(document.TailBegin));
 }
 
 }  // namespace

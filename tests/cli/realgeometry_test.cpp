@@ -22,9 +22,9 @@ std::string RoundTrip(std::string_view text, int32_t passes) {
     std::vector<double> scratch;
     const std::string error = SmoothReal(g, passes, s, scratch);
     if (!error.empty()) return error;
-    std::string out;
+    TBytes out;
     WriteRealWkt(s, out);
-    return out;
+    return std::string(out.View());
 }
 
 }  // namespace
