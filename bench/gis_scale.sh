@@ -11,6 +11,8 @@
 #     per-core cost beside -j 1's), on a throwaway server of its own
 #     (a temporary directory, a unix socket there, no TCP), removed at the
 #     end;
+#   - cat of the same output bytes to a file, as the floor that writing
+#     them sets;
 #   - turf's polygonSmooth over the same hexagons as one FeatureCollection
 #     under node, where turf is installed (NODE_PATH, or TURF_DIR naming an
 #     npm prefix: npm install --prefix DIR @turf/turf);
@@ -71,6 +73,11 @@ commands=("$smooth --format wkt --arithmetic double -p 3 -o out.wkt hex1m.wkt"
           "$smooth --format wkt --arithmetic double -p 3 -j 1 -o out.wkt hex1m.wkt"
           "$smooth --format geojsonseq -p 3 -o out.seq hex1m.geojsonseq"
           "$smooth --format geojsonseq -p 3 -j 1 -o out.seq hex1m.geojsonseq")
+# The bytes that cat writes, replacing its file each round as the runs do.
+"$smooth" --format wkt --arithmetic double -p 3 -o ref.wkt hex1m.wkt
+"$smooth" --format geojsonseq -p 3 -o ref.seq hex1m.geojsonseq
+names+=(cat-wkt cat-seq)
+commands+=("cat ref.wkt > cat.wkt" "cat ref.seq > cat.seq")
 if [[ -n $previous ]]; then
   for form in wkt geojsonseq geojson; do
     [[ $form == wkt ]] && args="--format wkt --arithmetic double" || args="--format $form"
@@ -78,7 +85,7 @@ if [[ -n $previous ]]; then
   done
   echo "the previous build's outputs of the million are the same bytes"
   names+=(old-wkt old-wkt-j1 old-seq old-seq-j1)
-  commands+=("${commands[@]//$smooth/$previous}")
+  for c in "${commands[@]:0:4}"; do commands+=("${c//$smooth/$previous}"); done
 fi
 
 if [[ -n $pg_bin ]] && as_postgres test -x "$pg_bin/initdb"; then
@@ -149,6 +156,8 @@ for other in ("postgis", "turf"):
         print(f"{other} against every core: WKT {ratio('wkt', other):.1f} x, text sequences {ratio('seq', other):.1f} x")
 if "postgis-j1" in names:
     print(f"postgis on one core against -j 1: WKT {ratio('wkt-j1', 'postgis-j1'):.1f} x")
+print(f"cat of the same bytes to a file: WKT {median('cat-wkt'):.2f} s, every core {ratio('cat-wkt', 'wkt'):.2f} x that; "
+      f"text sequences {median('cat-seq'):.2f} s, every core {ratio('cat-seq', 'seq'):.2f} x that")
 print(f"text sequences against WKT per point: every core {ratio('wkt', 'seq'):.2f} x, -j 1 {ratio('wkt-j1', 'seq-j1'):.2f} x")
 if "old-wkt" in names:
     print("the previous build against this one: " + ", ".join(f"{name} {ratio(name, 'old-' + name):.2f} x"
