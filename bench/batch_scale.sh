@@ -79,6 +79,8 @@ million=$((1000000 * points_per_hexagon))
 # same bytes from it.
 "$smooth" --blocks -o blocks.out hex1m.txt
 "$smooth" --format wkt -o wkt.out hex1m.wkt
+# The data written back first: the first round does not write beside it.
+sync
 if [[ -n $previous ]]; then
   "$previous" --blocks -j 1 hex1m.txt | cmp - blocks.out
   "$previous" --format wkt hex1m.wkt | cmp - wkt.out

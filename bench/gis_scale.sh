@@ -78,6 +78,8 @@ commands=("$smooth --format wkt --arithmetic double -p 3 -o out.wkt hex1m.wkt"
 "$smooth" --format geojsonseq -p 3 -o ref.seq hex1m.geojsonseq
 names+=(cat-wkt cat-seq)
 commands+=("cat ref.wkt > cat.wkt" "cat ref.seq > cat.seq")
+# The data written back first: the first round does not write beside it.
+sync
 if [[ -n $previous ]]; then
   for form in wkt geojsonseq geojson; do
     [[ $form == wkt ]] && args="--format wkt --arithmetic double" || args="--format $form"
