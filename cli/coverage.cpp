@@ -77,6 +77,45 @@ void ForEach(size_t n, int threads, MakeState makeState, Work work) {
     if (error) std::rethrow_exception(error);
 }
 
+// Ranges of [0, n) for `threads` threads, some sixteen each and none
+// shorter than `least`: range k is [RangeFrom(n, ranges, k), RangeFrom(n,
+// ranges, k + 1)).
+size_t Ranges(size_t n, int threads, size_t least = 4096) {
+    return std::max<size_t>(1, std::min<size_t>(size_t(std::max(threads, 1)) * 16, n / least));
+}
+size_t RangeFrom(size_t n, size_t ranges, size_t k) { return size_t(uint64_t(n) * k / ranges); }
+
+// Runs work(i) for every i in [0, n), ranges of it on `threads` threads.
+template <class Work>
+void ForRange(size_t n, int threads, Work work) {
+    const size_t ranges = Ranges(n, threads);
+    ForEach(
+        ranges, threads, [] { return 0; },
+        [&](int, size_t k) {
+            for (size_t i = RangeFrom(n, ranges, k), end = RangeFrom(n, ranges, k + 1); i < end; ++i) work(i);
+        });
+}
+
+// v[i] becomes v[0] + ... + v[i], a range of v on each thread.
+void PartialSum(std::vector<uint32_t>& v, int threads) {
+    const size_t n = v.size(), ranges = Ranges(n, threads);
+    std::vector<uint32_t> base(ranges + 1, 0);
+    ForEach(
+        ranges, threads, [] { return 0; },
+        [&](int, size_t k) {
+            uint32_t sum = 0;
+            for (size_t i = RangeFrom(n, ranges, k), end = RangeFrom(n, ranges, k + 1); i < end; ++i) sum += v[i];
+            base[k + 1] = sum;
+        });
+    std::partial_sum(base.begin(), base.end(), base.begin());
+    ForEach(
+        ranges, threads, [] { return 0; },
+        [&](int, size_t k) {
+            uint32_t sum = base[k];
+            for (size_t i = RangeFrom(n, ranges, k), end = RangeFrom(n, ranges, k + 1); i < end; ++i) v[i] = sum += v[i];
+        });
+}
+
 }  // namespace
 
 
@@ -284,6 +323,10 @@ struct TRingWalk {
     const std::vector<uint32_t>& ids;
     const std::vector<uint32_t>& ringEnd;
     const std::vector<uint8_t>& flags;
+    // The ring of every 64th occurrence, where a lookup of the ring of
+    // those after it starts.
+    static constexpr uint32_t Step = 6;
+    const std::vector<uint32_t>& ringAt;
 
     // The corner loop writes the other flags while others read Last: a
     // byte's relaxed atomic load and store are plain moves, and no race.
@@ -291,7 +334,9 @@ struct TRingWalk {
         return (std::atomic_ref<uint8_t>(const_cast<uint8_t&>(flags[g])).load(std::memory_order_relaxed) & Last) != 0;
     }
     uint32_t Ring(uint32_t g) const {
-        return uint32_t(std::upper_bound(ringEnd.begin(), ringEnd.end(), g) - ringEnd.begin());
+        uint32_t r = ringAt[g >> Step];
+        while (ringEnd[r] <= g) ++r;
+        return r;
     }
     uint32_t NextOcc(uint32_t g) const {
         if (!last(g)) return g + 1;
@@ -343,52 +388,69 @@ struct TConcurrentUnionFind {
 }  // namespace
 
 template <class A>
-void TCoverage<A>::CheckRings() {
+void TCoverage<A>::CheckRings(int threads) {
     // A ring needs three distinct corners in a row and a turn at its least
     // corner, which gives its direction: a ring whose least corner's
     // neighbours lie on one line with it runs back along itself there.
+    // Polygons a range at a time, the first fault by polygon told.
     m_interiorLeft.assign(m_ringEnd.size(), 0);
-    for (uint32_t q = 0; q < m_polygonRingEnd.size(); ++q) {
-        const auto [first, end] = PolygonRings(q);
-        for (uint32_t ring = first; ring < end; ++ring) {
-            const uint32_t start = RingStart(ring), n = RingLength(ring);
-            uint32_t least = None, distinct = 0;
-            for (uint32_t i = 0; i < n; ++i) {
-                const uint32_t g = start + i, prev = start + (i + n - 1) % n;
-                if (m_ids[g] == m_ids[prev]) continue;
-                ++distinct;
-                if (least == None || Before(Vertex(g), Vertex(least))) least = g;
+    const size_t polygons = m_polygonRingEnd.size(), ranges = Ranges(polygons, threads);
+    std::vector<std::pair<uint32_t, std::string>> faults(ranges, {None, ""});
+    ForEach(
+        ranges, threads, [] { return 0; },
+        [&](int, size_t k) {
+            for (uint32_t q = uint32_t(RangeFrom(polygons, ranges, k)), to = uint32_t(RangeFrom(polygons, ranges, k + 1));
+                 q < to; ++q) {
+                const auto [first, end] = PolygonRings(q);
+                for (uint32_t ring = first; ring < end; ++ring) {
+                    const uint32_t start = RingStart(ring), n = RingLength(ring);
+                    uint32_t least = None, distinct = 0;
+                    for (uint32_t i = 0; i < n; ++i) {
+                        const uint32_t g = start + i, prev = start + (i + n - 1) % n;
+                        if (m_ids[g] == m_ids[prev]) continue;
+                        ++distinct;
+                        if (least == None || Before(Vertex(g), Vertex(least))) least = g;
+                    }
+                    if (distinct < 3) {
+                        faults[k] = {q, "a ring with fewer than three corners"};
+                        return;
+                    }
+                    uint32_t prev = least, next = least;
+                    do prev = start + (prev - start + n - 1) % n; while (m_ids[prev] == m_ids[least]);
+                    do next = start + (next - start + 1) % n; while (m_ids[next] == m_ids[least]);
+                    const int turn = Orient(Vertex(prev), Vertex(least), Vertex(next));
+                    if (turn == 0) {
+                        faults[k] = {q, "a ring that runs back along itself " + Near(Vertex(least))};
+                        return;
+                    }
+                    // A shell's polygon lies inside it, a hole's outside.
+                    m_interiorLeft[ring] = (turn > 0) == (ring == first);
+                }
             }
-            if (distinct < 3) FailPolygons(q, None, "", "a ring with fewer than three corners");
-            uint32_t prev = least, next = least;
-            do prev = start + (prev - start + n - 1) % n; while (m_ids[prev] == m_ids[least]);
-            do next = start + (next - start + 1) % n; while (m_ids[next] == m_ids[least]);
-            const int turn = Orient(Vertex(prev), Vertex(least), Vertex(next));
-            if (turn == 0) FailPolygons(q, None, "", "a ring that runs back along itself " + Near(Vertex(least)));
-            // A shell's polygon lies inside it, a hole's outside.
-            m_interiorLeft[ring] = (turn > 0) == (ring == first);
-        }
-    }
+        });
+    for (const auto& [q, what] : faults)
+        if (q != None) FailPolygons(q, None, "", what);
 }
 
 template <class A>
 void TCoverage<A>::Prepare(int32_t passes, int threads) {
     m_passes = std::max(passes, 0);
+    PHASES;
     // The run is read: what grew as it came is cut to size.
     Distinct(threads);
     m_ringEnd.shrink_to_fit();
     m_polygonRingEnd.shrink_to_fit();
     m_recordPolygonEnd.shrink_to_fit();
-    CheckRings();
+    CheckRings(threads);
     BuildTopology(threads);
     CheckInput(threads);
     std::vector<uint8_t> asked(m_arcs.size());
-    for (size_t i = 0; i < m_arcs.size(); ++i) {
+    ForRange(m_arcs.size(), threads, [&](size_t i) {
         TArc& arc = m_arcs[i];
         arc.Passes = uint32_t(PassesAllowed(arc));
         arc.Changed = true;
-        asked[i] = arc.Passes;
-    }
+        asked[i] = uint8_t(arc.Passes);
+    });
     m_stats = {};
     m_stats.Arcs = int64_t(m_arcs.size());
     m_stats.SharedArcs = std::count_if(m_arcs.begin(), m_arcs.end(), [](const TArc& a) { return a.Shared; });
@@ -409,28 +471,48 @@ void TCoverage<A>::BuildTopology(int threads) {
     const uint32_t occurrences = uint32_t(m_ids.size());
     const uint32_t rings = uint32_t(m_ringEnd.size());
     std::vector<uint8_t> edges(occurrences, Owned);
-    for (const uint32_t end : m_ringEnd)
-        if (end > 0) edges[end - 1] |= Last;
-    const TRingWalk walk{m_ids, m_ringEnd, edges};
-    std::vector<uint32_t> ringPolygon(rings);
-    for (uint32_t q = 0; q < m_polygonRingEnd.size(); ++q) {
-        const auto [first, end] = PolygonRings(q);
-        std::fill(ringPolygon.begin() + first, ringPolygon.begin() + end, q);
-    }
+    std::vector<uint32_t> ringPolygon(rings), ringAt((occurrences >> TRingWalk::Step) + 1);
+    ForRange(rings, threads, [&](size_t ring) {
+        if (m_ringEnd[ring] > RingStart(uint32_t(ring))) edges[m_ringEnd[ring] - 1] |= Last;
+    });
+    ForRange(m_polygonRingEnd.size(), threads, [&](size_t q) {
+        const auto [first, end] = PolygonRings(uint32_t(q));
+        std::fill(ringPolygon.begin() + first, ringPolygon.begin() + end, uint32_t(q));
+    });
+    ForRange(ringAt.size(), threads, [&](size_t k) {
+        ringAt[k] = uint32_t(std::upper_bound(m_ringEnd.begin(), m_ringEnd.end(), uint32_t(k << TRingWalk::Step)) -
+                             m_ringEnd.begin());
+    });
+    const TRingWalk walk{m_ids, m_ringEnd, edges, ringAt};
 
-    // Each vertex's run heads, linked.
-    std::vector<uint32_t> head(m_vertices.size(), None), link(occurrences, None);
-    for (uint32_t g = occurrences; g-- > 0;) {
-        if (!walk.IsHead(g)) continue;
-        link[g] = head[m_ids[g]];
-        head[m_ids[g]] = g;
-    }
+    // Each vertex's run heads in order, runHeads[headStart[v] ..
+    // headStart[v + 1]): counted, placed, and each vertex's few sorted.
+    const uint32_t vertices = uint32_t(m_vertices.size());
+    std::vector<uint32_t> headStart(vertices + 1, 0);
+    const auto count = [](uint32_t& n) { return std::atomic_ref<uint32_t>(n).fetch_add(1, std::memory_order_relaxed); };
+    ForRange(occurrences, threads, [&](size_t g) {
+        if (walk.IsHead(uint32_t(g))) count(headStart[m_ids[g] + 1]);
+    });
+    PartialSum(headStart, threads);
+    std::vector<uint32_t> runHeads(headStart.back());
+    ForRange(occurrences, threads, [&](size_t g) {
+        if (walk.IsHead(uint32_t(g))) runHeads[count(headStart[m_ids[g]])] = uint32_t(g);
+    });
+    // Placing moved each vertex's start to the next one's.
+    std::copy_backward(headStart.begin(), headStart.end() - 1, headStart.end());
+    headStart[0] = 0;
+    ForRange(vertices, threads, [&](size_t v) {
+        std::sort(runHeads.begin() + headStart[v], runHeads.begin() + headStart[v + 1]);
+    });
+    const auto headsOf = [&](uint32_t v) {
+        return std::span<const uint32_t>(runHeads.data() + headStart[v], headStart[v + 1] - headStart[v]);
+    };
 
     // Where a ring shares an edge: the other run head at the same vertex
     // that has the edge's far end for a neighbour (`three` where two do).
     const auto partner = [&](uint32_t g, uint32_t far, bool* three = nullptr) {
         uint32_t found = None;
-        for (uint32_t h = head[m_ids[g]]; h != None; h = link[h]) {
+        for (const uint32_t h : headsOf(m_ids[g])) {
             if (h == g || (walk.NextId(h) != far && walk.PrevId(h) != far)) continue;
             if (found != None && three) *three = true;
             found = h;
@@ -452,7 +534,6 @@ void TCoverage<A>::BuildTopology(int threads) {
     TConcurrentUnionFind components(rings);
     std::mutex faultLock;
     TFault fault;
-    const uint32_t vertices = uint32_t(m_vertices.size());
     const uint32_t blocks = std::min<uint32_t>(uint32_t(std::max(threads, 1)) * 16, std::max(vertices, 1u));
     struct TRay {
         uint32_t target;
@@ -478,7 +559,7 @@ void TCoverage<A>::BuildTopology(int threads) {
                 found = {v, uint32_t(a), b == NoPolygon ? None : uint32_t(b), std::move(pair), std::move(alone)};
             };
             for (uint32_t v = from; v < to && found.vertex == None; ++v) {
-                if (head[v] == None || link[head[v]] == None) continue;
+                if (headStart[v + 1] - headStart[v] < 2) continue;
                 const P at = m_vertices[v];
                 rays.clear();
                 const auto ray = [&](uint32_t target) -> TRay& {
@@ -494,8 +575,7 @@ void TCoverage<A>::BuildTopology(int threads) {
                 // The heads here with their rings and neighbours, and each
                 // edge's partner among them.
                 heads.clear();
-                for (uint32_t g = head[v]; g != None; g = link[g])
-                    heads.push_back({g, walk.Ring(g), walk.PrevId(g), walk.NextId(g)});
+                for (const uint32_t g : headsOf(v)) heads.push_back({g, walk.Ring(g), walk.PrevId(g), walk.NextId(g)});
                 const auto partnerOf = [&](size_t i, uint32_t far, bool& three) {
                     size_t found = None;
                     for (size_t j = 0; j < heads.size(); ++j) {
@@ -678,7 +758,7 @@ void TCoverage<A>::BuildTopology(int threads) {
             const uint32_t from = uint32_t(uint64_t(vertices) * block / vertexBlocks);
             const uint32_t to = uint32_t(uint64_t(vertices) * (block + 1) / vertexBlocks);
             for (uint32_t v = from; v < to; ++v)
-                for (uint32_t g = head[v]; g != None; g = link[g])
+                for (const uint32_t g : headsOf(v))
                     if (isBreak(g)) {
                         blockNodes[block].push_back(v);
                         break;
@@ -694,7 +774,7 @@ void TCoverage<A>::BuildTopology(int threads) {
         vertexBlocks, threads, [] { return 0; },
         [&](int, size_t block) {
             for (uint32_t node = blockFirst[block]; node < blockFirst[block + 1]; ++node)
-                for (uint32_t g = head[m_nodes[node]]; g != None; g = link[g]) {
+                for (const uint32_t g : headsOf(m_nodes[node])) {
                     if (isBreak(g)) continue;
                     // The ring's arc that holds g: the one from its last break
                     // before g (from its last one of all, before the first).
@@ -714,49 +794,63 @@ void TCoverage<A>::BuildTopology(int threads) {
     // there is one among its first (the window that smooths it then has its
     // smoothed point too), that is, one whose every head is of the arc's
     // own ring or of the ring that shares it.
+    const size_t arcRanges = Ranges(m_arcs.size(), threads);
+    std::vector<std::vector<TQuery>> rangeQueries(arcRanges);
+    ForEach(
+        arcRanges, threads, [] { return 0; },
+        [&](int, size_t k) {
+            const uint32_t from = uint32_t(RangeFrom(m_arcs.size(), arcRanges, k));
+            for (uint32_t a = from, end = uint32_t(RangeFrom(m_arcs.size(), arcRanges, k + 1)); a < end; ++a) {
+                const TArc& arc = m_arcs[a];
+                if (!arc.Closed) continue;
+                const uint32_t other = otherRing(firstHead(arc.Ring)).second;
+                uint32_t corner = 0;
+                for (uint32_t i = 0; i < std::min(arc.Count, WindowCorners - 2); ++i) {
+                    bool alone = true;
+                    for (const uint32_t h : headsOf(m_ids[arc.Start + i])) {
+                        const uint32_t ring = walk.Ring(h);
+                        alone = ring == arc.Ring || ring == other;
+                        if (!alone) break;
+                    }
+                    if (alone) {
+                        corner = i;
+                        break;
+                    }
+                }
+                rangeQueries[k].push_back({m_ids[arc.Start + corner], a, corner});
+            }
+        });
     m_queries.clear();
-    for (uint32_t a = 0; a < m_arcs.size(); ++a) {
-        const TArc& arc = m_arcs[a];
-        if (!arc.Closed) continue;
-        const uint32_t other = otherRing(firstHead(arc.Ring)).second;
-        uint32_t corner = 0;
-        for (uint32_t i = 0; i < std::min(arc.Count, WindowCorners - 2); ++i) {
-            bool alone = true;
-            for (uint32_t h = head[m_ids[arc.Start + i]]; h != None && alone; h = link[h]) {
-                const uint32_t ring = walk.Ring(h);
-                alone = ring == arc.Ring || ring == other;
-            }
-            if (alone) {
-                corner = i;
-                break;
-            }
-        }
-        m_queries.push_back({m_ids[arc.Start + corner], a, corner});
-    }
+    for (auto& q : rangeQueries) m_queries.insert(m_queries.end(), q.begin(), q.end());
 
     // What meets at each node, once the walk's arrays are gone: they are
     // the largest of the topology's, and these the last of its own.
-    for (auto* gone : {&head, &link, &ringPolygon, &slots, &owned}) std::vector<uint32_t>().swap(*gone);
+    for (auto* gone : {&headStart, &runHeads, &ringPolygon, &ringAt, &slots, &owned}) std::vector<uint32_t>().swap(*gone);
     std::vector<uint8_t>().swap(edges);
     // Each node's items counted, then placed: node k's from m_nodeItemEnd[k
     // - 1], through each vertex's node, held in the room the walk left.
     std::vector<uint32_t> nodeOf(m_vertices.size(), None);
-    for (uint32_t node = 0; node < m_nodes.size(); ++node) nodeOf[m_nodes[node]] = node;
+    ForRange(m_nodes.size(), threads, [&](size_t node) { nodeOf[m_nodes[node]] = uint32_t(node); });
     std::vector<uint32_t> at(m_nodes.size() + 1, 0);
-    for (const TArc& arc : m_arcs) {
-        if (arc.Closed) continue;
-        ++at[nodeOf[m_ids[arc.Start]] + 1];
-        ++at[nodeOf[ArcEndVertex(arc)] + 1];
-    }
-    std::partial_sum(at.begin(), at.end(), at.begin());
-    m_nodeItemEnd.assign(at.begin() + 1, at.end());
-    m_nodeItems.resize(at.back());
-    for (uint32_t a = 0; a < m_arcs.size(); ++a) {
+    ForRange(m_arcs.size(), threads, [&](size_t a) {
         const TArc& arc = m_arcs[a];
-        if (arc.Closed) continue;
-        m_nodeItems[at[nodeOf[m_ids[arc.Start]]]++] = 2 * a;
-        m_nodeItems[at[nodeOf[ArcEndVertex(arc)]]++] = 2 * a + 1;
-    }
+        if (arc.Closed) return;
+        count(at[nodeOf[m_ids[arc.Start]] + 1]);
+        count(at[nodeOf[ArcEndVertex(arc)] + 1]);
+    });
+    PartialSum(at, threads);
+    m_nodeItems.resize(at.back());
+    ForRange(m_arcs.size(), threads, [&](size_t a) {
+        const TArc& arc = m_arcs[a];
+        if (arc.Closed) return;
+        m_nodeItems[count(at[nodeOf[m_ids[arc.Start]]])] = uint32_t(2 * a);
+        m_nodeItems[count(at[nodeOf[ArcEndVertex(arc)]])] = uint32_t(2 * a + 1);
+    });
+    // Placing moved each node's start to its end; its items in arc order.
+    m_nodeItemEnd.assign(at.begin(), at.end() - 1);
+    ForRange(m_nodes.size(), threads, [&](size_t node) {
+        std::sort(m_nodeItems.begin() + (node == 0 ? 0 : m_nodeItemEnd[node - 1]), m_nodeItems.begin() + m_nodeItemEnd[node]);
+    });
 }
 
 template <class A>
@@ -1037,15 +1131,19 @@ private:
         int winding = 0;
         bool skip = false;
     };
+    // A segment's box, the cells of the tile's fine grid where it starts,
+    // and whether it starts in the tile's column and row.
     struct TBox {
         double lo, hi, bottom, top;
-        uint32_t index;
+        uint16_t cellX, cellY;
+        bool fromCol, fromRow;
     };
     struct TColumnState {
         A arith;
         std::vector<P> corners, points;
         std::vector<TSegment> segments;
         std::vector<TBox> boxes;
+        std::vector<uint32_t> cellStart, cellItems;
         std::vector<TPending> pending;
         std::vector<TPointCount> counts;
         std::vector<TFault> faults;
@@ -1264,23 +1362,62 @@ private:
         return s.window + 1 == Windows(arc) && s.rank + 1 == s.count && at == m_c.m_vertices[m_c.ArcEndVertex(arc)];
     }
 
+    // Every two segments of the tile whose boxes overlap, tested once: in
+    // the tile, and the cell of a fine grid over it, that hold the low
+    // corner of the overlap. Each map from a coordinate to its tile or cell
+    // is monotone, so that corner's are the later of the two boxes' first
+    // ones, and each box is held in the cells it spans.
     void Pairs(uint32_t col, uint32_t row, TColumnState& s) const {
         const auto& seg = s.segments;
+        const uint32_t n = uint32_t(seg.size());
+        if (n < 2) return;
+        // Some one segment a cell.
+        const uint32_t side = std::clamp(uint32_t(std::sqrt(double(n))), 1u, 64u);
+        const auto cell = [&](double v, double low, uint32_t at) {
+            const double c = ((v - low) * m_perSize - at) * side;
+            return c < 1 ? 0u : c >= side - 1 ? side - 1 : uint32_t(c);
+        };
         auto& boxes = s.boxes;
-        boxes.resize(seg.size());
-        for (uint32_t i = 0; i < seg.size(); ++i) {
+        auto& start = s.cellStart;
+        auto& items = s.cellItems;
+        boxes.resize(n);
+        start.assign(side * side + 1, 0);
+        std::array<uint32_t, 4> span;  // the last box's cells
+        const auto cells = [&](const TBox& b) {
+            return std::array<uint32_t, 4>{b.cellX, cell(b.hi, m_minX, col), b.cellY, cell(b.top, m_minY, row)};
+        };
+        for (uint32_t i = 0; i < n; ++i) {
             const P a = seg[i].a, b = seg[i].b;
-            boxes[i] = {std::min(X(a), X(b)), std::max(X(a), X(b)), std::min(Y(a), Y(b)), std::max(Y(a), Y(b)), i};
+            TBox& box = boxes[i];
+            box.lo = std::min(X(a), X(b)), box.hi = std::max(X(a), X(b));
+            box.bottom = std::min(Y(a), Y(b)), box.top = std::max(Y(a), Y(b));
+            box.cellX = uint16_t(cell(box.lo, m_minX, col)), box.cellY = uint16_t(cell(box.bottom, m_minY, row));
+            box.fromCol = Col(box.lo) == col, box.fromRow = Row(box.bottom) == row;
+            span = cells(box);
+            for (uint32_t y = span[2]; y <= span[3]; ++y)
+                for (uint32_t x = span[0]; x <= span[1]; ++x) ++start[y * side + x + 1];
         }
-        std::sort(boxes.begin(), boxes.end(), [](const TBox& p, const TBox& q) { return p.lo < q.lo; });
-        for (size_t x = 0; x < boxes.size(); ++x) {
-            const TBox& p = boxes[x];
-            for (size_t y = x + 1; y < boxes.size() && boxes[y].lo <= p.hi; ++y) {
-                const TBox& q = boxes[y];
-                if (q.bottom > p.top || p.bottom > q.top) continue;
-                if (Col(q.lo) != col || Row(std::max(p.bottom, q.bottom)) != row) continue;
-                Pair(seg[p.index], seg[q.index], s);
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        items.resize(start.back());
+        for (uint32_t i = 0; i < n; ++i) {
+            span = cells(boxes[i]);
+            for (uint32_t y = span[2]; y <= span[3]; ++y)
+                for (uint32_t x = span[0]; x <= span[1]; ++x) items[start[y * side + x]++] = i;
+        }
+        // Each cell's items now end where the next cell's start.
+        for (uint32_t c = 0, from = 0; c < side * side; ++c) {
+            const uint32_t to = start[c], cx = c % side, cy = c / side;
+            for (uint32_t x = from; x < to; ++x) {
+                const TBox& p = boxes[items[x]];
+                for (uint32_t y = x + 1; y < to; ++y) {
+                    const TBox& q = boxes[items[y]];
+                    if (std::max(p.cellX, q.cellX) != cx || std::max(p.cellY, q.cellY) != cy) continue;
+                    if (!(p.fromCol || q.fromCol) || !(p.fromRow || q.fromRow)) continue;
+                    if (q.lo > p.hi || p.lo > q.hi || q.bottom > p.top || p.bottom > q.top) continue;
+                    Pair(seg[items[x]], seg[items[y]], s);
+                }
             }
+            from = to;
         }
     }
 
@@ -1554,7 +1691,7 @@ bool TCoverage<A>::CheckSmoothed(int threads) {
             blame(s.culprits);
         });
 
-    for (TArc& arc : m_arcs) arc.Changed = false;
+    ForRange(m_arcs.size(), threads, [&](size_t a) { m_arcs[a].Changed = false; });
     bool reduced = false;
     for (const uint32_t a : culprits) {
         TArc& arc = m_arcs[a];

@@ -156,7 +156,7 @@ private:
     void SmoothArc(const TArc& arc, A& arith, std::vector<P>& out) const;
 
     void Distinct(int threads);
-    void CheckRings();
+    void CheckRings(int threads);
     void BuildTopology(int threads);
     void CheckInput(int threads);
     bool CheckSmoothed(int threads);

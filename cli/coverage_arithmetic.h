@@ -42,8 +42,13 @@ struct TGridArithmetic {
     void Line(std::span<const TPoint> corners, int32_t passes, bool keepFirst, bool keepLast,
               std::vector<TPoint>& out) {
         const int32_t n = int32_t(corners.size());
+        if (n == 2 && keepFirst && keepLast) {
+            // One edge with both ends kept: every pass gives its ends back.
+            out.assign(corners.begin(), corners.end());
+            return;
+        }
         const size_t points = size_t(LinePointsAfterCut(n, passes));
-        Room(points);
+        Room(points + 1);
         SubdivideLineInto(corners.data(), n, passes, keepFirst, keepLast, m_work.data(), m_next.data());
         Round(points, out);
         // A kept end as it came in: the rounding moves a negative

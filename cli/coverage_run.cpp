@@ -260,6 +260,8 @@ void TCoverageRunOf<A>::Finish(TPipelineOutput& out, TSvgPicture* picture, TPipe
         result.code = ExitBadUsage;
         return;
     }
+    if (zz::On()) fprintf(stderr, "read done at %.3f cpu %.3f rss %ld hwm %ld\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - zz::Start).count(), zz::Cpu(), zz::Status("VmRSS:"), zz::Status("VmHWM:"));
+    if (zz::On()) fprintf(stderr, "read done at %.3f cpu %.3f rss %ld hwm %ld\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - zz::Start).count(), zz::Cpu(), zz::Status("VmRSS:"), zz::Status("VmHWM:"));
     m_text.shrink_to_fit();
     for (uint32_t i = 0; i < m_kept.size(); ++i)
         if (!m_kept[i].verbatim) m_index.push_back(i);
@@ -315,7 +317,8 @@ void TCoverageRunOf<A>::Finish(TPipelineOutput& out, TSvgPicture* picture, TPipe
             }
             std::lock_guard hold(lock);
             done[c % slots] = 1;
-            forWriter.notify_all();
+            // The writer waits for the chunk it is to write next only.
+            if (c == written) forWriter.notify_one();
         }
     };
     std::vector<std::thread> pool;
@@ -335,7 +338,11 @@ void TCoverageRunOf<A>::Finish(TPipelineOutput& out, TSvgPicture* picture, TPipe
         done[c % slots] = 0;
         ++written;
         stop = stop || failed;
-        forWorkers.notify_all();
+        // One slot is free: one worker may take the next chunk.
+        if (stop)
+            forWorkers.notify_all();
+        else
+            forWorkers.notify_one();
     }
     {
         std::lock_guard hold(lock);

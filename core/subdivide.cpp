@@ -123,12 +123,10 @@ void SubdivideLineInto(const TPoint* points, int32_t n, int32_t passes, bool kee
     const TPointF first = from[0], last = from[n - 1];
     for (int32_t p = 0; p < run; ++p) {
         // The closing edge (n-1 -> 0) is not cut: it is not a part of the
-        // line. A few edges go the plain way, which the vectorised one would
-        // take them too after its setting up.
-        if (n - 1 < 8)
-            CutEdgesPlain(from, to, n, 0, n - 1);
-        else
-            CutEdges(from, to, n, 0, n - 1);
+        // line. The point after the last is room the vectorised pass may
+        // read, and given a value only to be one.
+        from[n] = from[n - 1];
+        if (!VectorisedEnabled || !CutLineEdgesVectorised(from, to, n)) CutEdgesPlain(from, to, n, 0, n - 1);
         n = 2 * n - 2;
         if (keepFirst) to[0] = first;
         if (keepLast) to[n - 1] = last;

@@ -65,7 +65,8 @@ int32_t SubdivideIntoPadded(const TPoint* corners, int32_t n, int32_t passes, TP
 //
 // points[0 .. n-1] (2 <= n) through `passes` passes (none below 1), the
 // result left in next[0 .. LinePointsAfterCut(n, passes) - 1]; `work` and
-// `next` each hold that many. Raises the errors CutEdge raises.
+// `next` each hold one point more than that. Raises the errors CutEdge
+// raises, at the same edge on either path.
 void SubdivideLineInto(const TPoint* points, int32_t n, int32_t passes, bool keepFirst, bool keepLast,
                        TPointF* work, TPointF* next);
 // The points a line of n points has after `passes` passes: (n - 2) 2^passes + 2.

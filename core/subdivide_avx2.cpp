@@ -270,6 +270,13 @@ bool CutEdgesPaddedVectorised(const TPointF* work, TPointF* next, int32_t n) {
     return true;
 }
 
+bool CutLineEdgesVectorised(const TPointF* work, TPointF* next, int32_t n) {
+    if (!VectorisedCutAvailable()) return false;
+    // A pair reads the point after its second edge only for the next pair.
+    RunEdges(work, next, n, 0, n - 1, true);
+    return true;
+}
+
 }  // namespace lumask
 
 #else
@@ -279,6 +286,7 @@ namespace lumask {
 bool VectorisedCutAvailable() { return false; }
 bool CutEdgesVectorised(const TPointF*, TPointF*, int32_t, int32_t, int32_t) { return false; }
 bool CutEdgesPaddedVectorised(const TPointF*, TPointF*, int32_t) { return false; }
+bool CutLineEdgesVectorised(const TPointF*, TPointF*, int32_t) { return false; }
 
 }  // namespace lumask
 

@@ -38,6 +38,10 @@ bool CutEdgesVectorised(const TPointF* work, TPointF* next, int32_t n, int32_t f
 // All n edges, where work[n] and work[n + 1] repeat work[0] and work[1]:
 // the loads of the last pairs find them there.
 bool CutEdgesPaddedVectorised(const TPointF* work, TPointF* next, int32_t n);
+// The n - 1 edges of the open line work[0 .. n-1], where work[n] may be
+// read (whatever it holds: no result depends on it), so that a short
+// line's edges go in pairs too.
+bool CutLineEdgesVectorised(const TPointF* work, TPointF* next, int32_t n);
 bool VectorisedCutAvailable();
 
 }  // namespace lumask

@@ -386,6 +386,41 @@ TEST_F(SubdivisionPaths, PaddedBuffersGiveTheSameDoublesAndErrors) {
         }
 }
 
+// The open line's passes, short lines' edges in pairs against the plain
+// pass: the same doubles in both buffers, or the same error, on every shape
+// with its ends kept or not.
+TEST_F(SubdivisionPaths, LinesGiveTheSameDoublesAndErrors) {
+    std::mt19937_64 rng(23);
+    const auto run = [](bool vectorised, const std::vector<TPoint>& c, int32_t passes, bool keepFirst, bool keepLast,
+                        std::vector<TPointF>& work, std::vector<TPointF>& next) {
+        SetVectorisedSubdivision(vectorised);
+        const int32_t n = int32_t(c.size());
+        const size_t room = size_t(LinePointsAfterCut(n, passes)) + 1;
+        work.assign(room, TPointF{-1.25, -1.25});
+        next.assign(room, TPointF{-1.25, -1.25});
+        try {
+            SubdivideLineInto(c.data(), n, passes, keepFirst, keepLast, work.data(), next.data());
+        } catch (const CoreError& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    for (int round = 0; round < 400; ++round)
+        for (int shape = 0; shape < 7; ++shape) {
+            const int n = 2 + int(rng() % (round < 350 ? 10 : 300));
+            const int32_t passes = int32_t(rng() % 7);
+            const bool keepFirst = rng() & 1, keepLast = rng() & 1;
+            const std::vector<TPoint> line = MakePolygon(shape, n, rng);
+            std::vector<TPointF> work, next, plainWork, plainNext;
+            const std::string error = run(true, line, passes, keepFirst, keepLast, work, next);
+            const auto where = [&] { return "shape " + std::to_string(shape) + ", " + std::to_string(n) + " points, " +
+                                            std::to_string(passes) + " passes"; };
+            ASSERT_EQ(error, run(false, line, passes, keepFirst, keepLast, plainWork, plainNext)) << where();
+            ASSERT_TRUE(SameBuffer("work", work, plainWork)) << where();
+            ASSERT_TRUE(SameBuffer("next", next, plainNext)) << where();
+        }
+}
+
 TEST_F(SubdivisionPaths, AgreeOnTheBenchmarkPolygons) {
     std::vector<TPoint> ring(64), figure(8192);
     for (int i = 0; i < 64; ++i) {
