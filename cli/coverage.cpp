@@ -150,107 +150,85 @@ void TCoverage<A>::AddRing(std::span<const P> corners) {
 }
 
 // Every corner's vertex, the vertices numbered in the order the corners
-// first meet them, as the walks over them want it: found by shard (the top
-// bits of their hash), a fixed number of shards, each one thread's from all
-// the corners, then renumbered a block of corners at a time.
+// first meet them, as the walks over them want it. The corners are split
+// into shards by their hash, each thread finding the first corner of each
+// point of its own shards, in a table of corner numbers that holds no
+// point of its own; a corner that is its point's first is then numbered
+// by the count of first corners before it.
 template <class A>
 void TCoverage<A>::Distinct(int threads) {
-    // 64 shards, four to a scan of the corners.
-    constexpr uint32_t Shards = 64, ShardsAScan = 4;
-    const uint64_t count = m_count;
-    m_ids.assign(count, 0);
-    std::vector<std::vector<P>> found(Shards);
-    std::vector<std::vector<uint32_t>> first(Shards);  // each one's first corner
-    // Each corner's shard, found once.
-    std::vector<uint8_t> shardOf(count);
+    const uint32_t count = uint32_t(m_count);
+    const auto raw = [&](uint32_t g) { return m_raw[g / RawBlock][g % RawBlock]; };
+    // A few shards to a scan of the corners, a scan to a thread.
+    constexpr uint32_t ShardsAScan = 4;
+    const uint32_t scans = uint32_t(std::clamp(threads, 1, 63)), shards = scans * ShardsAScan;
+    TArray<uint8_t> shardOf;
+    shardOf.resize(count);
+    ForRange(count, threads, [&](size_t g) {
+        shardOf[g] = uint8_t((HashPoint(raw(uint32_t(g))) >> 32) * shards >> 32);
+    });
+    // m_ids[g] becomes the first corner of g's point.
+    m_ids.resize(count);
     ForEach(
-        m_raw.size(), threads, [] { return 0; },
-        [&](int, size_t b) {
-            uint64_t g = b * RawBlock;
-            for (const P& p : m_raw[b]) shardOf[g++] = uint8_t(HashPoint(p) >> 58);
-        });
-    ForEach(
-        Shards / ShardsAScan, threads, [] { return std::array<std::vector<uint32_t>, ShardsAScan>(); },
-        [&](std::array<std::vector<uint32_t>, ShardsAScan>& tables, size_t group) {
+        scans, threads, [] { return std::array<std::vector<uint32_t>, ShardsAScan>(); },
+        [&](std::array<std::vector<uint32_t>, ShardsAScan>& tables, size_t scan) {
+            std::array<uint32_t, ShardsAScan> held{};
             for (auto& t : tables) t.assign(1024, 0);
-            for (uint32_t g = 0; g < count;) {
-                    const uint32_t shard = shardOf[g];
-                    if (shard / ShardsAScan != group) {
-                        ++g;
-                        continue;
+            for (uint32_t g = 0; g < count; ++g) {
+                const uint32_t shard = shardOf[g];
+                if (shard / ShardsAScan != scan) continue;
+                const P p = raw(g);
+                std::vector<uint32_t>& slots = tables[shard % ShardsAScan];
+                uint32_t& n = held[shard % ShardsAScan];
+                if (2 * (n + 1) > slots.size()) {
+                    // Twice the room, put back.
+                    std::vector<uint32_t> old(2 * slots.size(), 0);
+                    old.swap(slots);
+                    for (const uint32_t f : old) {
+                        if (f == 0) continue;
+                        size_t at = HashPoint(raw(f - 1)) & (slots.size() - 1);
+                        while (slots[at] != 0) at = (at + 1) & (slots.size() - 1);
+                        slots[at] = f;
                     }
-                    const P p = m_raw[g / RawBlock][g % RawBlock];
-                    const uint64_t h = HashPoint(p);
-                    std::vector<P>& mine = found[shard];
-                    std::vector<uint32_t>& slots = tables[shard % ShardsAScan];
-                    if (2 * (mine.size() + 1) > slots.size()) {
-                        // A table twice to four times the vertices, put back.
-                        slots.assign(4 * slots.size(), 0);
-                        for (uint32_t id = 0; id < mine.size(); ++id) {
-                            size_t s = HashPoint(mine[id]) & (slots.size() - 1);
-                            while (slots[s] != 0) s = (s + 1) & (slots.size() - 1);
-                            slots[s] = id + 1;
-                        }
-                    }
-                    const size_t mask = slots.size() - 1;
-                    size_t s = h & mask;
-                    while (slots[s] != 0 && !(mine[slots[s] - 1] == p)) s = (s + 1) & mask;
-                    if (slots[s] == 0) {
-                        mine.push_back(p);
-                        first[shard].push_back(g);
-                        slots[s] = uint32_t(mine.size());
-                    }
-                    m_ids[g++] = slots[s] - 1;
+                }
+                const size_t mask = slots.size() - 1;
+                size_t at = HashPoint(p) & mask;
+                while (slots[at] != 0 && !(raw(slots[at] - 1) == p)) at = (at + 1) & mask;
+                if (slots[at] == 0) {
+                    slots[at] = g + 1;
+                    ++n;
+                }
+                m_ids[g] = slots[at] - 1;
             }
         });
-    std::vector<uint32_t> base(Shards + 1, 0);
-    for (uint32_t k = 0; k < Shards; ++k) base[k + 1] = base[k] + uint32_t(found[k].size());
-    const uint32_t vertices = base[Shards];
-    std::vector<uint32_t> firstOf(vertices);
-    for (uint32_t k = 0; k < Shards; ++k) {
-        std::copy(first[k].begin(), first[k].end(), firstOf.begin() + base[k]);
-        std::vector<uint32_t>().swap(first[k]);
+    TArray<uint8_t>().swap(shardOf);
+    // The first corners marked 64 to a word, and counted before each word.
+    const uint32_t words = count / 64 + 1;
+    std::vector<uint64_t> firsts(words, 0);
+    std::vector<uint32_t> before(words + 1, 0);
+    ForRange(words, threads, [&](size_t w) {
+        uint64_t bits = 0;
+        for (uint32_t g = uint32_t(w * 64), end = std::min(count, g + 64); g < end; ++g)
+            bits |= uint64_t(m_ids[g] == g) << (g % 64);
+        firsts[w] = bits;
+        before[w + 1] = uint32_t(std::popcount(bits));
+    });
+    PartialSum(before, threads);
+    const auto number = [&](uint32_t g) {
+        return before[g / 64] + uint32_t(std::popcount(firsts[g / 64] & ((uint64_t{1} << (g % 64)) - 1)));
+    };
+    ForRange(count, threads, [&](size_t g) { m_ids[g] = number(m_ids[g]); });
+    // The points, a block of corners at a time, each block let go once its
+    // first corners' points are taken: the vertices grow as the corners go.
+    m_vertices.resize(before[words]);
+    for (size_t b = 0; b < m_raw.size(); ++b) {
+        const uint32_t from = uint32_t(b * RawBlock), n = uint32_t(m_raw[b].size());
+        ForRange(n, threads, [&](size_t k) {
+            const uint32_t g = from + uint32_t(k);
+            if (firsts[g / 64] >> (g % 64) & 1) m_vertices[m_ids[g]] = m_raw[b][k];
+        });
+        std::vector<P>().swap(m_raw[b]);
     }
-    // The shard's number made the run's, then the vertices renumbered in
-    // the order of their first corners: each block counts the first corners
-    // it holds, and numbers them from the count of the blocks before.
-    const uint32_t blocks = uint32_t(m_raw.size());
-    std::vector<uint32_t> firsts(blocks + 1, 0);
-    ForEach(
-        blocks, threads, [] { return 0; },
-        [&](int, size_t b) {
-            uint32_t g = uint32_t(b * RawBlock), n = 0;
-            for (size_t k = 0; k < m_raw[b].size(); ++k) {
-                m_ids[g] += base[shardOf[g]];
-                n += firstOf[m_ids[g]] == g;
-                ++g;
-            }
-            firsts[b + 1] = n;
-        });
-    std::partial_sum(firsts.begin(), firsts.end(), firsts.begin());
-    std::vector<uint32_t> renumbered(vertices);
-    ForEach(
-        blocks, threads, [] { return 0; },
-        [&](int, size_t b) {
-            uint32_t next = firsts[b];
-            for (uint32_t g = uint32_t(b * RawBlock), end = g + uint32_t(m_raw[b].size()); g < end; ++g)
-                if (firstOf[m_ids[g]] == g) renumbered[m_ids[g]] = next++;
-        });
-    std::vector<uint32_t>().swap(firstOf);
-    std::vector<uint8_t>().swap(shardOf);
-    m_vertices.resize(vertices);
-    ForEach(
-        Shards, threads, [] { return 0; },
-        [&](int, size_t k) {
-            for (uint32_t i = 0; i < found[k].size(); ++i) m_vertices[renumbered[base[k] + i]] = found[k][i];
-        });
-    for (auto& f : found) std::vector<P>().swap(f);
-    ForEach(
-        blocks, threads, [] { return 0; },
-        [&](int, size_t b) {
-            for (uint32_t g = uint32_t(b * RawBlock), end = g + uint32_t(m_raw[b].size()); g < end; ++g)
-                m_ids[g] = renumbered[m_ids[g]];
-        });
     std::vector<std::vector<P>>().swap(m_raw);
 }
 
@@ -320,7 +298,7 @@ namespace {
 enum : uint8_t { Last = 1, Break = 2, Owned = 4, Shared = 8 };
 
 struct TRingWalk {
-    const std::vector<uint32_t>& ids;
+    const TArray<uint32_t>& ids;
     const std::vector<uint32_t>& ringEnd;
     const std::vector<uint8_t>& flags;
     // The ring of every 64th occurrence, where a lookup of the ring of

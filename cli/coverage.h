@@ -40,6 +40,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "types.h"
@@ -47,6 +48,30 @@
 namespace lumask {
 
 inline constexpr uint32_t NoRecord = UINT32_MAX;
+
+// An allocator that leaves a new element of a trivial type unset, so that
+// a large array is first written where it is filled, on every thread, and
+// not zeroed on one before.
+template <class T>
+struct TUnsetAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = TUnsetAllocator<U>;
+    };
+    TUnsetAllocator() = default;
+    template <class U>
+    TUnsetAllocator(const TUnsetAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T>
+using TArray = std::vector<T, TUnsetAllocator<T>>;
 // Corners are numbered in 32 bits, with room for the walks' own marks.
 inline constexpr uint64_t MaxCoverageCorners = (uint64_t{1} << 32) - 2;
 
@@ -164,8 +189,8 @@ private:
                                    const std::string& alone) const;
     std::string Near(P p) const;
 
-    std::vector<P> m_vertices;       // the distinct corners
-    std::vector<uint32_t> m_ids;     // each ring corner's vertex, ring after ring
+    TArray<P> m_vertices;        // the distinct corners
+    TArray<uint32_t> m_ids;      // each ring corner's vertex, ring after ring
     // The corners as they were added, until Distinct numbers them.
     static constexpr size_t RawBlock = size_t{1} << 20;
     std::vector<std::vector<P>> m_raw;

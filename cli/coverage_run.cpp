@@ -2,6 +2,7 @@
 #include "coverage_run.h"
 
 #include <algorithm>
+#include <numeric>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -36,6 +37,93 @@ std::string Coordinates(double x, double y) {
     return TDoubleArithmetic::Text({x, y});
 }
 
+// Every record and piece of the output's own text kept, in order, in a
+// dozen bytes each: an item's line, number and input as steps from the
+// item's before, a step too large for its byte held apart, and every 256th
+// item whole, where reading one starts. Blocks of a deque grow with them,
+// where a vector would hold twice their size at times.
+class TKeptItems {
+public:
+    struct TItem {
+        uint64_t text = 0;  // where its head starts in the text, its tail after
+        uint32_t head = 0, tail = 0;
+        int64_t line = 0, number = 0;
+        int32_t input = 0;
+        TGeometryKind kind{};
+        bool verbatim = false;
+    };
+
+    uint32_t Size() const { return uint32_t(m_steps.size()); }
+    void Add(const TItem& item) {
+        const uint32_t i = Size();
+        if (i % Whole == 0) m_whole.push_back(item);
+        const auto step = [&](int64_t to, int64_t from, std::vector<std::pair<uint32_t, int64_t>>& apart) {
+            if (i % Whole == 0) return uint8_t(0);
+            if (to >= from && to - from < Apart) return uint8_t(to - from);
+            apart.push_back({i, to});
+            return uint8_t(Apart);
+        };
+        const bool input = i % Whole != 0 && item.input != m_last.input;
+        if (input) m_inputs.push_back({i, item.input});
+        m_steps.push_back({item.head, item.tail, step(item.line, m_last.line, m_lines),
+                           step(item.number, m_last.number, m_numbers), item.kind,
+                           uint8_t((item.verbatim ? Verbatim : 0) | (input ? Input : 0))});
+        m_last = item;
+    }
+    // Items are read in order from any one on.
+    class TReader {
+    public:
+        TReader(const TKeptItems& items, uint32_t i) : m_items(items), m_i(i / Whole * Whole) {
+            if (m_i >= m_items.Size()) return;
+            m_item = m_items.m_whole[m_i / Whole];
+            while (m_i < i) Next();
+        }
+        const TItem& operator*() const { return m_item; }
+        const TItem* operator->() const { return &m_item; }
+        void Next() {
+            const TStep& was = m_items.m_steps[m_i];
+            ++m_i;
+            if (m_i >= m_items.Size()) return;
+            if (m_i % Whole == 0) {
+                m_item = m_items.m_whole[m_i / Whole];
+                return;
+            }
+            const TStep& s = m_items.m_steps[m_i];
+            m_item.text += uint64_t(was.head) + was.tail;
+            m_item.head = s.head, m_item.tail = s.tail;
+            m_item.line = s.line == Apart ? Lookup(m_items.m_lines) : m_item.line + s.line;
+            m_item.number = s.number == Apart ? Lookup(m_items.m_numbers) : m_item.number + s.number;
+            if (s.flags & Input) m_item.input = int32_t(Lookup(m_items.m_inputs));
+            m_item.kind = s.kind;
+            m_item.verbatim = (s.flags & Verbatim) != 0;
+        }
+
+    private:
+        int64_t Lookup(const std::vector<std::pair<uint32_t, int64_t>>& apart) const {
+            return std::lower_bound(apart.begin(), apart.end(), std::pair{m_i, INT64_MIN})->second;
+        }
+        const TKeptItems& m_items;
+        uint32_t m_i;
+        TItem m_item;
+    };
+    TItem operator[](uint32_t i) const { return *TReader(*this, i); }
+
+private:
+    static constexpr uint32_t Whole = 256;
+    static constexpr int64_t Apart = 255;
+    enum : uint8_t { Verbatim = 1, Input = 2 };
+    struct TStep {
+        uint32_t head, tail;
+        uint8_t line, number;
+        TGeometryKind kind;
+        uint8_t flags;
+    };
+    std::deque<TStep> m_steps;
+    std::vector<TItem> m_whole;
+    std::vector<std::pair<uint32_t, int64_t>> m_lines, m_numbers, m_inputs;
+    TItem m_last;
+};
+
 // The run in arithmetic A: grid records (the own format, WKT) or real
 // ones (WKT with --arithmetic double, GeoJSON, CSV).
 template <class A>
@@ -54,8 +142,8 @@ public:
             m_tooMany = true;
             return;
         }
-        m_kept.push_back({m_text.size(), uint32_t(r.Head.size()), uint32_t(r.Tail.size()), r.Line, r.Number, r.Input,
-                          g.Kind, r.Verbatim});
+        m_kept.Add({m_text.size(), uint32_t(r.Head.size()), uint32_t(r.Tail.size()), r.Line, r.Number, r.Input, g.Kind,
+                    r.Verbatim});
         m_text += r.Head;
         m_text += r.Tail;
         if constexpr (Real) {
@@ -84,14 +172,7 @@ public:
     void Finish(TPipelineOutput& out, TSvgPicture* picture, TPipelineResult& result) override;
 
 private:
-    struct TKept {
-        uint64_t text;  // where its head starts in m_text, its tail after
-        uint32_t head, tail;
-        int64_t line, number;
-        int32_t input;
-        TGeometryKind kind;
-        bool verbatim;
-    };
+    using TKept = TKeptItems::TItem;
 
     void AddRing(std::span<const TPoint> corners) {
         if constexpr (Real) {
@@ -131,8 +212,8 @@ private:
 
     // Item i (record `record` of the coverage, where it is one) as the
     // writer takes it, its rings smoothed.
-    void Rebuild(uint32_t i, uint32_t record, A& arith, TRecord& r, TGeometry& g, std::vector<P>& ring) const {
-        const TKept& k = m_kept[i];
+    void Rebuild(uint32_t i, const TKept& k, uint32_t record, A& arith, TRecord& r, TGeometry& g,
+                 std::vector<P>& ring) const {
         r.Head.assign(m_text, k.text, k.head);
         r.Tail.assign(m_text, k.text + k.head, k.tail);
         if constexpr (Real) r.Slots.assign(m_slots.begin() + (i ? m_slotEnd[i - 1] : 0), m_slots.begin() + m_slotEnd[i]);
@@ -195,10 +276,11 @@ private:
         TGeometry& g = scratch.g;
         std::vector<P>& ring = scratch.ring;
         std::vector<P>& corners = scratch.corners;
-        for (uint32_t i = from; i < to; ++i) {
-            const TKept& k = m_kept[i];
+        TKeptItems::TReader item(m_kept, from);
+        for (uint32_t i = from; i < to; ++i, item.Next()) {
+            const TKept& k = *item;
             const uint32_t record = recordsBefore[i];
-            Rebuild(i, record, arith, r, g, ring);
+            Rebuild(i, k, record, arith, r, g, ring);
             if (k.verbatim) {
                 chunk.text.Append(r.Head);
                 continue;
@@ -239,9 +321,7 @@ private:
     const TRecordFormat& m_format;
     std::span<const std::string> m_names;
     TCoverage<A> m_coverage;
-    // Every record and piece of the output's own text, in order; a deque
-    // grows by blocks, where a vector would hold twice its size at times.
-    std::deque<TKept> m_kept;
+    TKeptItems m_kept;
     std::vector<uint32_t> m_index;  // per coverage record: its place in m_kept
     std::string m_text;
     // Real records' GeoJSON slots and shapes, each item's ending at its end.
@@ -263,12 +343,15 @@ void TCoverageRunOf<A>::Finish(TPipelineOutput& out, TSvgPicture* picture, TPipe
     if (zz::On()) fprintf(stderr, "read done at %.3f cpu %.3f rss %ld hwm %ld\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - zz::Start).count(), zz::Cpu(), zz::Status("VmRSS:"), zz::Status("VmHWM:"));
     if (zz::On()) fprintf(stderr, "read done at %.3f cpu %.3f rss %ld hwm %ld\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - zz::Start).count(), zz::Cpu(), zz::Status("VmRSS:"), zz::Status("VmHWM:"));
     m_text.shrink_to_fit();
-    for (uint32_t i = 0; i < m_kept.size(); ++i)
-        if (!m_kept[i].verbatim) m_index.push_back(i);
+    {
+        TKeptItems::TReader item(m_kept, 0);
+        for (uint32_t i = 0; i < m_kept.Size(); ++i, item.Next())
+            if (!item->verbatim) m_index.push_back(i);
+    }
     try {
         m_coverage.Prepare(m_o.passes, m_o.jobs);
     } catch (const TCoverageError& e) {
-        const TKept& first = m_kept[m_index[e.First]];
+        const TKept first = m_kept[m_index[e.First]];
         if (e.Second == NoRecord)
             out.Say(Where(first) + ": " + Named(e.First) + ": " + e.what());
         else
@@ -280,7 +363,7 @@ void TCoverageRunOf<A>::Finish(TPipelineOutput& out, TSvgPicture* picture, TPipe
 
     // Chunks of the output smoothed on every worker, written in order as
     // they are done, a few a worker in flight.
-    const uint32_t items = uint32_t(m_kept.size());
+    const uint32_t items = m_kept.Size();
     const uint32_t workers = uint32_t(std::max(m_o.jobs, 1));
     const uint32_t total = (items + ChunkRecords - 1) / ChunkRecords;
     const uint32_t slots = workers * ChunksAWorker;
@@ -288,7 +371,8 @@ void TCoverageRunOf<A>::Finish(TPipelineOutput& out, TSvgPicture* picture, TPipe
     std::vector<uint8_t> done(slots, 0);
     // Records written before each item: the first goes without a separator.
     std::vector<uint32_t> recordsBefore(items + 1, 0);
-    for (uint32_t i = 0; i < items; ++i) recordsBefore[i + 1] = recordsBefore[i] + !m_kept[i].verbatim;
+    for (uint32_t r = 0; r < m_index.size(); ++r) recordsBefore[m_index[r] + 1] = 1;
+    std::partial_sum(recordsBefore.begin(), recordsBefore.end(), recordsBefore.begin());
     std::mutex lock;
     std::condition_variable forWriter, forWorkers;
     uint32_t next = 0, written = 0;

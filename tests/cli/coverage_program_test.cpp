@@ -54,6 +54,31 @@ TEST_F(Command, SharedEdgesRefuseWhatIsNoCoverage) {
                        "boundaries are not smoothed: 1073741824, 0\n");
 }
 
+TEST_F(Command, SharedEdgesNameRecordsFarIntoTheRun) {
+    // Hundreds of lines and of skipped records between two records, and a
+    // second input: the records a refusal names keep their inputs, lines
+    // and numbers.
+    const auto square = [](int x, int y) {
+        const std::string a = std::to_string(x), b = std::to_string(x + 10), c = std::to_string(y),
+                          d = std::to_string(y + 10);
+        return "POLYGON((" + a + " " + c + "," + b + " " + c + "," + b + " " + d + "," + a + " " + d + "," + a + " " +
+               c + "))\n";
+    };
+    std::string first, second;
+    for (int i = 0; i < 300; ++i) first += square(20 * i, 0);
+    first += std::string(300, '\n');
+    for (int i = 0; i < 300; ++i) first += "POLYGON((1 2 3))\n";
+    first += square(0, 100);
+    for (int i = 0; i < 10; ++i) second += square(20 * i, 200);
+    second += square(5, 105);
+    Write("a.wkt", first);
+    Write("b.wkt", second);
+    const TResult got = Run({"--format", "wkt", "--shared-edges", "--skip-bad", "{dir}/a.wkt", "{dir}/b.wkt"}, "");
+    EXPECT_EQ(got.exit, 2);
+    EXPECT_EQ(got.err.substr(got.err.rfind('\n', got.err.size() - 2) + 1),
+              InDir("lumask-smooth: {dir}/a.wkt:901: polygon 601 and polygon 612 ({dir}/b.wkt:11) cross near 5, 110\n"));
+}
+
 TEST_F(Command, SharedEdgesSkipABadRecordAndSmoothTheRest) {
     const std::string input = "POLYGON((0 0,100 0,100 100,0 100,0 0))\nPOLYGON((1 2 3))\n" +
                               Squares.substr(Squares.find('\n') + 1);
