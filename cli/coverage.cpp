@@ -96,8 +96,27 @@ void ForRange(size_t n, int threads, Work work) {
         });
 }
 
+// Resizes a new array and maps its pages on every thread, each taking
+// whole runs of 2 MiB, the span of one page table: threads that fault in
+// pages side by side wait on its lock in turn.
+template <class T>
+void Map(TArray<T>& v, size_t n, int threads) {
+    v.resize(n);
+    constexpr uintptr_t Page = 4096, Run = uintptr_t{2} << 20;
+    const uintptr_t from = reinterpret_cast<uintptr_t>(v.data()), to = from + n * sizeof(T);
+    if (from == to) return;
+    ForEach(
+        (to - 1) / Run - from / Run + 1, threads, [] { return 0; },
+        [&](int, size_t r) {
+            const uintptr_t run = (from / Run + r) * Run;
+            for (uintptr_t at = std::max(from, run); at < std::min(to, run + Run); at = (at / Page + 1) * Page)
+                *reinterpret_cast<volatile char*>(at) = 0;
+        });
+}
+
 // v[i] becomes v[0] + ... + v[i], a range of v on each thread.
-void PartialSum(std::vector<uint32_t>& v, int threads) {
+template <class Vector>
+void PartialSum(Vector& v, int threads) {
     const size_t n = v.size(), ranges = Ranges(n, threads);
     std::vector<uint32_t> base(ranges + 1, 0);
     ForEach(
@@ -163,12 +182,12 @@ void TCoverage<A>::Distinct(int threads) {
     constexpr uint32_t ShardsAScan = 4;
     const uint32_t scans = uint32_t(std::clamp(threads, 1, 63)), shards = scans * ShardsAScan;
     TArray<uint8_t> shardOf;
-    shardOf.resize(count);
+    Map(shardOf, count, threads);
     ForRange(count, threads, [&](size_t g) {
         shardOf[g] = uint8_t((HashPoint(raw(uint32_t(g))) >> 32) * shards >> 32);
     });
     // m_ids[g] becomes the first corner of g's point.
-    m_ids.resize(count);
+    Map(m_ids, count, threads);
     ForEach(
         scans, threads, [] { return std::array<std::vector<uint32_t>, ShardsAScan>(); },
         [&](std::array<std::vector<uint32_t>, ShardsAScan>& tables, size_t scan) {
@@ -220,7 +239,7 @@ void TCoverage<A>::Distinct(int threads) {
     ForRange(count, threads, [&](size_t g) { m_ids[g] = number(m_ids[g]); });
     // The points, a block of corners at a time, each block let go once its
     // first corners' points are taken: the vertices grow as the corners go.
-    m_vertices.resize(before[words]);
+    Map(m_vertices, before[words], threads);
     for (size_t b = 0; b < m_raw.size(); ++b) {
         const uint32_t from = uint32_t(b * RawBlock), n = uint32_t(m_raw[b].size());
         ForRange(n, threads, [&](size_t k) {
@@ -280,9 +299,9 @@ template <class A>
 size_t TCoverage<A>::MemoryBytes() const {
     const auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return bytes(m_vertices) + bytes(m_ids) + m_count * sizeof(P) + bytes(m_ringEnd) + bytes(m_polygonRingEnd) +
-           bytes(m_recordPolygonEnd) + bytes(m_interiorLeft) + bytes(m_arcs) + bytes(m_ringArcs) +
-           bytes(m_ringArcEnd) + bytes(m_partnerStart) + bytes(m_component) + bytes(m_nodes) +
-           bytes(m_nodeItemEnd) + bytes(m_nodeItems) + bytes(m_through) + bytes(m_queries);
+           bytes(m_recordPolygonEnd) + bytes(m_interiorLeft) + bytes(m_arcs) + bytes(m_sides) + bytes(m_ringArcs) +
+           bytes(m_ringArcEnd) + bytes(m_partnerStart) + bytes(m_component) + bytes(m_nodes) + bytes(m_through) +
+           bytes(m_queries);
 }
 
 // Occurrences, as the topology walks them: the corners of the rings in
@@ -300,11 +319,11 @@ enum : uint8_t { Last = 1, Break = 2, Owned = 4, Shared = 8 };
 struct TRingWalk {
     const TArray<uint32_t>& ids;
     const std::vector<uint32_t>& ringEnd;
-    const std::vector<uint8_t>& flags;
+    const TArray<uint8_t>& flags;
     // The ring of every 64th occurrence, where a lookup of the ring of
     // those after it starts.
     static constexpr uint32_t Step = 6;
-    const std::vector<uint32_t>& ringAt;
+    const TArray<uint32_t>& ringAt;
 
     // The corner loop writes the other flags while others read Last: a
     // byte's relaxed atomic load and store are plain moves, and no race.
@@ -338,8 +357,8 @@ struct TRingWalk {
 // from the new roots, where another thread linked it first.
 struct TConcurrentUnionFind {
     std::vector<std::atomic<uint32_t>> parent;
-    explicit TConcurrentUnionFind(size_t n) : parent(n) {
-        for (size_t i = 0; i < n; ++i) parent[i].store(uint32_t(i), std::memory_order_relaxed);
+    TConcurrentUnionFind(size_t n, int threads) : parent(n) {
+        ForRange(n, threads, [&](size_t i) { parent[i].store(uint32_t(i), std::memory_order_relaxed); });
     }
     uint32_t Find(uint32_t x) {
         for (;;) {
@@ -421,7 +440,12 @@ void TCoverage<A>::Prepare(int32_t passes, int threads) {
     m_recordPolygonEnd.shrink_to_fit();
     CheckRings(threads);
     BuildTopology(threads);
+    Sides(threads);
     CheckInput(threads);
+    // What only the input's check wants.
+    TArray<TSides>().swap(m_sides);
+    TArray<uint32_t>().swap(m_component);
+    std::vector<uint8_t>().swap(m_interiorLeft);
     std::vector<uint8_t> asked(m_arcs.size());
     ForRange(m_arcs.size(), threads, [&](size_t i) {
         TArc& arc = m_arcs[i];
@@ -433,13 +457,16 @@ void TCoverage<A>::Prepare(int32_t passes, int threads) {
     m_stats.Arcs = int64_t(m_arcs.size());
     m_stats.SharedArcs = std::count_if(m_arcs.begin(), m_arcs.end(), [](const TArc& a) { return a.Shared; });
     for (bool clean = false; !clean; ++m_stats.Rounds) clean = CheckSmoothed(threads);
+    // The records of the rings on either side of such an arc.
+    for (size_t i = 0; i < m_arcs.size(); ++i) m_stats.Reduced += m_arcs[i].Passes != asked[i];
+    if (m_stats.Reduced == 0) return;
     std::vector<uint8_t> reduced(Records(), 0);
-    for (size_t i = 0; i < m_arcs.size(); ++i) {
-        if (m_arcs[i].Passes == asked[i]) continue;
-        ++m_stats.Reduced;
-        for (const int32_t side : {m_arcs[i].Left, m_arcs[i].Right})
-            if (side != NoPolygon) reduced[RecordOf(uint32_t(side))] = 1;
-    }
+    ForRange(Records(), threads, [&](size_t r) {
+        const auto [q0, q1] = RecordPolygons(uint32_t(r));
+        const uint32_t first = q0 < q1 ? PolygonRings(q0).first : 0, end = q0 < q1 ? PolygonRings(q1 - 1).second : 0;
+        for (uint32_t slot = first == 0 ? 0 : m_ringArcEnd[first - 1]; first < end && slot < m_ringArcEnd[end - 1]; ++slot)
+            if (m_arcs[m_ringArcs[slot] / 2].Passes != asked[m_ringArcs[slot] / 2]) reduced[r] = 1;
+    });
     for (uint32_t r = 0; r < Records(); ++r)
         if (reduced[r]) m_stats.ReducedRecords.push_back(r);
 }
@@ -448,8 +475,12 @@ template <class A>
 void TCoverage<A>::BuildTopology(int threads) {
     const uint32_t occurrences = uint32_t(m_ids.size());
     const uint32_t rings = uint32_t(m_ringEnd.size());
-    std::vector<uint8_t> edges(occurrences, Owned);
-    std::vector<uint32_t> ringPolygon(rings), ringAt((occurrences >> TRingWalk::Step) + 1);
+    TArray<uint8_t> edges;
+    TArray<uint32_t> ringPolygon, ringAt;
+    Map(edges, occurrences, threads);
+    Map(ringPolygon, rings, threads);
+    Map(ringAt, (occurrences >> TRingWalk::Step) + 1, threads);
+    ForRange(occurrences, threads, [&](size_t g) { edges[g] = Owned; });
     ForRange(rings, threads, [&](size_t ring) {
         if (m_ringEnd[ring] > RingStart(uint32_t(ring))) edges[m_ringEnd[ring] - 1] |= Last;
     });
@@ -466,13 +497,16 @@ void TCoverage<A>::BuildTopology(int threads) {
     // Each vertex's run heads in order, runHeads[headStart[v] ..
     // headStart[v + 1]): counted, placed, and each vertex's few sorted.
     const uint32_t vertices = uint32_t(m_vertices.size());
-    std::vector<uint32_t> headStart(vertices + 1, 0);
+    TArray<uint32_t> headStart;
+    Map(headStart, vertices + 1, threads);
+    ForRange(vertices + 1, threads, [&](size_t v) { headStart[v] = 0; });
     const auto count = [](uint32_t& n) { return std::atomic_ref<uint32_t>(n).fetch_add(1, std::memory_order_relaxed); };
     ForRange(occurrences, threads, [&](size_t g) {
         if (walk.IsHead(uint32_t(g))) count(headStart[m_ids[g] + 1]);
     });
     PartialSum(headStart, threads);
-    std::vector<uint32_t> runHeads(headStart.back());
+    TArray<uint32_t> runHeads;
+    Map(runHeads, headStart.back(), threads);
     ForRange(occurrences, threads, [&](size_t g) {
         if (walk.IsHead(uint32_t(g))) runHeads[count(headStart[m_ids[g]])] = uint32_t(g);
     });
@@ -509,7 +543,7 @@ void TCoverage<A>::BuildTopology(int threads) {
         std::string pair, alone;
     };
     const auto isBreak = [&](uint32_t g) { return (edges[g] & Break) != 0; };
-    TConcurrentUnionFind components(rings);
+    TConcurrentUnionFind components(rings, threads);
     std::mutex faultLock;
     TFault fault;
     const uint32_t blocks = std::min<uint32_t>(uint32_t(std::max(threads, 1)) * 16, std::max(vertices, 1u));
@@ -612,13 +646,17 @@ void TCoverage<A>::BuildTopology(int threads) {
             if (found.vertex < fault.vertex) fault = std::move(found);
         });
     if (fault.vertex != None) FailPolygons(fault.a, fault.b, fault.pair, fault.alone);
-    m_component.resize(rings);
-    for (uint32_t ring = 0; ring < rings; ++ring) m_component[ring] = components.Find(ring);
+    Map(m_component, rings, threads);
+    ForRange(rings, threads, [&](size_t ring) { m_component[ring] = components.Find(uint32_t(ring)); });
+    std::vector<std::atomic<uint32_t>>().swap(components.parent);
+    TArray<uint32_t>().swap(ringPolygon);
 
     // The arcs, ring by ring: a shared arc is the first ring's of its two
     // (it owns it); the second finds it in the first at the same node,
     // starting there where both run the same way, ending there where not.
-    // Counted, then made by their owners, then found by the others.
+    // Counted while the heads are at hand, and each slot of an arc a ring
+    // does not own given the head of the ring it shares the arc with; then,
+    // the heads gone, the arcs made by their owners and found by the others.
     const auto otherRing = [&](uint32_t g) {
         const uint32_t h = partner(g, walk.NextId(g));
         return std::pair{h, h == None ? None : walk.Ring(h)};
@@ -628,42 +666,118 @@ void TCoverage<A>::BuildTopology(int threads) {
         while (!walk.IsHead(g)) ++g;
         return g;
     };
-    std::vector<uint32_t> slots(rings + 1, 0), owned(rings + 1, 0);
+    const auto slotsFrom = [&](uint32_t ring) { return ring == 0 ? 0u : m_ringArcEnd[ring - 1]; };
+    // owned[ring]: the arcs of the rings before it.
+    TArray<uint32_t> owned;
+    Map(owned, rings + 1, threads);
+    owned[0] = 0;
+    Map(m_ringArcEnd, rings, threads);
+    ForRange(rings, threads, [&](size_t r) {
+        const uint32_t ring = uint32_t(r);
+        uint32_t breaks = 0, own = 0;
+        for (uint32_t g = RingStart(ring); g < m_ringEnd[ring]; ++g) {
+            if (!isBreak(g)) continue;
+            ++breaks;
+            own += (edges[g] & Owned) != 0;
+        }
+        if (breaks == 0) own = (edges[firstHead(ring)] & Owned) != 0;
+        m_ringArcEnd[ring] = std::max(breaks, 1u);
+        owned[ring + 1] = own;
+    });
+    PartialSum(m_ringArcEnd, threads);
+    PartialSum(owned, threads);
+    Map(m_ringArcs, rings == 0 ? 0 : m_ringArcEnd.back(), threads);
+    ForRange(rings, threads, [&](size_t r) {
+        const uint32_t ring = uint32_t(r);
+        uint32_t slot = slotsFrom(ring);
+        bool any = false;
+        for (uint32_t g = RingStart(ring); g < m_ringEnd[ring]; ++g) {
+            if (!isBreak(g)) continue;
+            any = true;
+            m_ringArcs[slot++] = edges[g] & Owned ? None : otherRing(g).first;
+        }
+        if (!any) m_ringArcs[slot] = edges[firstHead(ring)] & Owned ? None : otherRing(firstHead(ring)).first;
+    });
+
+    // The closed arcs' stand-ins: a corner that no other arc touches where
+    // there is one among its first (the window that smooths it then has its
+    // smoothed point too), that is, one whose every head is of the arc's
+    // own ring or of the ring that shares it. A ring without a break that
+    // owns its arc owns it closed, the first of its own.
+    const size_t ringRanges = Ranges(rings, threads);
+    std::vector<std::vector<TQuery>> rangeQueries(ringRanges);
     ForEach(
-        rings, threads, [] { return 0; },
-        [&](int, size_t r) {
-            const uint32_t ring = uint32_t(r);
-            uint32_t breaks = 0, own = 0;
-            for (uint32_t g = RingStart(ring); g < m_ringEnd[ring]; ++g) {
-                if (!isBreak(g)) continue;
-                ++breaks;
-                own += (edges[g] & Owned) != 0;
+        ringRanges, threads, [] { return 0; },
+        [&](int, size_t k) {
+            for (uint32_t ring = uint32_t(RangeFrom(rings, ringRanges, k)), to = uint32_t(RangeFrom(rings, ringRanges, k + 1));
+                 ring < to; ++ring) {
+                if (owned[ring + 1] == owned[ring] || m_ringArcEnd[ring] - slotsFrom(ring) != 1) continue;
+                const uint32_t start = RingStart(ring), n = RingLength(ring);
+                bool any = false;
+                for (uint32_t g = start; g < start + n && !any; ++g) any = isBreak(g);
+                if (any) continue;
+                const uint32_t other = otherRing(firstHead(ring)).second;
+                uint32_t corner = 0;
+                for (uint32_t i = 0; i < std::min(n, WindowCorners - 2); ++i) {
+                    bool alone = true;
+                    for (const uint32_t h : headsOf(m_ids[start + i])) {
+                        const uint32_t r = walk.Ring(h);
+                        alone = r == ring || r == other;
+                        if (!alone) break;
+                    }
+                    if (alone) {
+                        corner = i;
+                        break;
+                    }
+                }
+                rangeQueries[k].push_back({m_ids[start + corner], owned[ring], corner});
             }
-            if (breaks == 0) own = (edges[firstHead(ring)] & Owned) != 0;
-            slots[ring + 1] = std::max(breaks, 1u);
-            owned[ring + 1] = own;
         });
-    std::partial_sum(slots.begin(), slots.end(), slots.begin());
-    std::partial_sum(owned.begin(), owned.end(), owned.begin());
-    m_ringArcEnd.assign(slots.begin() + 1, slots.end());
-    m_ringArcs.assign(slots.back(), None);
-    m_arcs.assign(owned.back(), TArc{});
-    const auto side = [&](TArc& arc, uint32_t ring, bool against) {
-        (m_interiorLeft[ring] != against ? arc.Left : arc.Right) = int32_t(ringPolygon[ring]);
-    };
+    m_queries.clear();
+    for (auto& q : rangeQueries) m_queries.insert(m_queries.end(), q.begin(), q.end());
+    std::vector<std::vector<TQuery>>().swap(rangeQueries);
+
+    // The nodes, and what meets at each: the ends of arcs, and the arcs
+    // that pass through without a node of their own (a ring touching
+    // there), in vertex order: the vertices with a break among their heads,
+    // a block of vertices a take, and the other heads there, each to be
+    // found its arc once the arcs are made (in Arc meanwhile).
+    m_nodes.clear();
+    m_through.clear();
+    const size_t vertexRanges = Ranges(vertices, threads);
+    std::vector<std::vector<uint32_t>> rangeNodes(vertexRanges);
+    std::vector<std::vector<TThrough>> rangeThrough(vertexRanges);
+    ForEach(
+        vertexRanges, threads, [] { return 0; },
+        [&](int, size_t k) {
+            for (uint32_t v = uint32_t(RangeFrom(vertices, vertexRanges, k)), to = uint32_t(RangeFrom(vertices, vertexRanges, k + 1));
+                 v < to; ++v) {
+                const std::span<const uint32_t> here = headsOf(v);
+                if (std::none_of(here.begin(), here.end(), isBreak)) continue;
+                rangeNodes[k].push_back(v);
+                for (const uint32_t g : here)
+                    if (!isBreak(g)) rangeThrough[k].push_back({uint32_t(rangeNodes[k].size() - 1), g, walk.PrevId(g), walk.NextId(g)});
+            }
+        });
+    for (size_t k = 0; k < vertexRanges; ++k) {
+        for (TThrough& t : rangeThrough[k]) t.Node += uint32_t(m_nodes.size());
+        m_nodes.insert(m_nodes.end(), rangeNodes[k].begin(), rangeNodes[k].end());
+        m_through.insert(m_through.end(), rangeThrough[k].begin(), rangeThrough[k].end());
+    }
+    std::vector<std::vector<uint32_t>>().swap(rangeNodes);
+    std::vector<std::vector<TThrough>>().swap(rangeThrough);
+    // The heads, the largest of the topology's arrays, are done with.
+    TArray<uint32_t>().swap(runHeads);
+    TArray<uint32_t>().swap(headStart);
+
+    Map(m_arcs, owned[rings], threads);
     ForEach(
         rings, threads, [] { return std::vector<uint32_t>(); },
         [&](std::vector<uint32_t>& breaks, size_t r) {
             const uint32_t ring = uint32_t(r), start = RingStart(ring), n = RingLength(ring);
-            uint32_t slot = slots[ring], arc = owned[ring];
+            uint32_t slot = slotsFrom(ring), arc = owned[ring];
             const auto make = [&](uint32_t from, uint32_t count, bool closed, bool shared) {
-                TArc& a = m_arcs[arc];
-                a.Ring = ring;
-                a.Start = from;
-                a.Count = count;
-                a.Closed = closed;
-                a.Shared = shared;
-                side(a, ring, false);
+                m_arcs[arc] = {ring, from, count, 0, closed, shared, true};
                 m_ringArcs[slot] = 2 * arc++;
             };
             breaks.clear();
@@ -681,153 +795,67 @@ void TCoverage<A>::BuildTopology(int threads) {
                     make(from, (to - from + n) % n + 1 + (breaks.size() == 1 ? n : 0), false, (edges[from] & Shared) != 0);
             }
         });
-    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> partnerStarts(rings == 0 ? 0 : 1);
+    std::vector<std::pair<uint32_t, uint32_t>> partnerStarts;
     std::mutex partnerLock;
-    ForEach(
-        rings, threads, [] { return 0; },
-        [&](int, size_t r) {
-            const uint32_t ring = uint32_t(r);
-            uint32_t slot = slots[ring];
-            const auto find = [&](uint32_t g, bool closed) {
-                const auto [h, other] = otherRing(g);
-                const bool against = walk.NextId(h) != walk.NextId(g);
-                // The other ring's own arcs, which the other rings only read now.
-                for (uint32_t a = owned[other]; a < owned[other + 1]; ++a) {
-                    const TArc& arc = m_arcs[a];
-                    const uint32_t s = RingStart(other);
-                    const uint32_t end = s + (arc.Start - s + arc.Count - 1) % RingLength(other);
-                    if (!closed && (against ? end : arc.Start) != h) continue;
-                    m_ringArcs[slot] = 2 * a + (against ? 1 : 0);
-                    side(m_arcs[a], ring, against);
-                    if (closed) {
-                        std::lock_guard lock(partnerLock);
-                        partnerStarts[0].push_back({ring, h - s});
-                    }
-                    return;
-                }
-            };
-            bool any = false;
-            for (uint32_t g = RingStart(ring); g < m_ringEnd[ring]; ++g) {
-                if (!isBreak(g)) continue;
-                any = true;
-                if (m_ringArcs[slot] == None) find(g, false);
-                ++slot;
-            }
-            if (!any && m_ringArcs[slot] == None) find(firstHead(ring), true);
-        });
-    if (!partnerStarts.empty()) {
-        m_partnerStart = std::move(partnerStarts[0]);
-        std::sort(m_partnerStart.begin(), m_partnerStart.end());
-    }
-
-    // The nodes, and what meets at each: the ends of arcs, and the arcs
-    // that pass through without a node of their own (a ring touching there).
-    m_nodes.clear();
-    m_through.clear();
-    // In vertex order: the vertices with a break among their heads, a
-    // block of vertices a take; and then the arcs through them, gathered by
-    // block in that order.
-    const uint32_t vertexBlocks = std::min<uint32_t>(uint32_t(std::max(threads, 1)) * 16, std::max(vertices, 1u));
-    std::vector<std::vector<uint32_t>> blockNodes(vertexBlocks);
-    std::vector<std::vector<TThrough>> blockThrough(vertexBlocks);
-    ForEach(
-        vertexBlocks, threads, [] { return 0; },
-        [&](int, size_t block) {
-            const uint32_t from = uint32_t(uint64_t(vertices) * block / vertexBlocks);
-            const uint32_t to = uint32_t(uint64_t(vertices) * (block + 1) / vertexBlocks);
-            for (uint32_t v = from; v < to; ++v)
-                for (const uint32_t g : headsOf(v))
-                    if (isBreak(g)) {
-                        blockNodes[block].push_back(v);
-                        break;
-                    }
-        });
-    for (auto& b : blockNodes) m_nodes.insert(m_nodes.end(), b.begin(), b.end());
-    std::vector<uint32_t> blockFirst(vertexBlocks + 1, 0);
-    for (uint32_t b = 0; b < vertexBlocks; ++b) {
-        blockFirst[b + 1] = blockFirst[b] + uint32_t(blockNodes[b].size());
-        std::vector<uint32_t>().swap(blockNodes[b]);
-    }
-    ForEach(
-        vertexBlocks, threads, [] { return 0; },
-        [&](int, size_t block) {
-            for (uint32_t node = blockFirst[block]; node < blockFirst[block + 1]; ++node)
-                for (const uint32_t g : headsOf(m_nodes[node])) {
-                    if (isBreak(g)) continue;
-                    // The ring's arc that holds g: the one from its last break
-                    // before g (from its last one of all, before the first).
-                    const uint32_t ring = walk.Ring(g);
-                    uint32_t slot = slots[ring + 1] - 1;
-                    for (uint32_t k = RingStart(ring), seen = 0; k <= g; ++k)
-                        if (isBreak(k)) slot = slots[ring] + seen++;
-                    const uint32_t arc = m_ringArcs[slot] / 2;
-                    // Once an arc, from the ring that owns it.
-                    if (m_arcs[arc].Ring != ring) continue;
-                    blockThrough[block].push_back({node, arc, walk.PrevId(g), walk.NextId(g)});
-                }
-        });
-    for (auto& b : blockThrough) m_through.insert(m_through.end(), b.begin(), b.end());
-
-    // The closed arcs' stand-ins: a corner that no other arc touches where
-    // there is one among its first (the window that smooths it then has its
-    // smoothed point too), that is, one whose every head is of the arc's
-    // own ring or of the ring that shares it.
-    const size_t arcRanges = Ranges(m_arcs.size(), threads);
-    std::vector<std::vector<TQuery>> rangeQueries(arcRanges);
-    ForEach(
-        arcRanges, threads, [] { return 0; },
-        [&](int, size_t k) {
-            const uint32_t from = uint32_t(RangeFrom(m_arcs.size(), arcRanges, k));
-            for (uint32_t a = from, end = uint32_t(RangeFrom(m_arcs.size(), arcRanges, k + 1)); a < end; ++a) {
+    ForRange(rings, threads, [&](size_t r) {
+        const uint32_t ring = uint32_t(r);
+        uint32_t slot = slotsFrom(ring);
+        const auto find = [&](uint32_t g, bool closed) {
+            const uint32_t h = m_ringArcs[slot], other = walk.Ring(h);
+            const bool against = walk.NextId(h) != walk.NextId(g);
+            // The other ring's own arcs, which the other rings only read now.
+            for (uint32_t a = owned[other]; a < owned[other + 1]; ++a) {
                 const TArc& arc = m_arcs[a];
-                if (!arc.Closed) continue;
-                const uint32_t other = otherRing(firstHead(arc.Ring)).second;
-                uint32_t corner = 0;
-                for (uint32_t i = 0; i < std::min(arc.Count, WindowCorners - 2); ++i) {
-                    bool alone = true;
-                    for (const uint32_t h : headsOf(m_ids[arc.Start + i])) {
-                        const uint32_t ring = walk.Ring(h);
-                        alone = ring == arc.Ring || ring == other;
-                        if (!alone) break;
-                    }
-                    if (alone) {
-                        corner = i;
-                        break;
-                    }
+                const uint32_t s = RingStart(other);
+                const uint32_t end = s + (arc.Start - s + arc.Count - 1) % RingLength(other);
+                if (!closed && (against ? end : arc.Start) != h) continue;
+                m_ringArcs[slot] = 2 * a + (against ? 1 : 0);
+                if (closed) {
+                    std::lock_guard lock(partnerLock);
+                    partnerStarts.push_back({ring, h - s});
                 }
-                rangeQueries[k].push_back({m_ids[arc.Start + corner], a, corner});
+                return;
             }
-        });
-    m_queries.clear();
-    for (auto& q : rangeQueries) m_queries.insert(m_queries.end(), q.begin(), q.end());
+        };
+        bool any = false;
+        for (uint32_t g = RingStart(ring); g < m_ringEnd[ring]; ++g) {
+            if (!isBreak(g)) continue;
+            any = true;
+            if (!(edges[g] & Owned)) find(g, false);
+            ++slot;
+        }
+        if (!any && !(edges[firstHead(ring)] & Owned)) find(firstHead(ring), true);
+    });
+    m_partnerStart = std::move(partnerStarts);
+    std::sort(m_partnerStart.begin(), m_partnerStart.end());
 
-    // What meets at each node, once the walk's arrays are gone: they are
-    // the largest of the topology's, and these the last of its own.
-    for (auto* gone : {&headStart, &runHeads, &ringPolygon, &ringAt, &slots, &owned}) std::vector<uint32_t>().swap(*gone);
-    std::vector<uint8_t>().swap(edges);
-    // Each node's items counted, then placed: node k's from m_nodeItemEnd[k
-    // - 1], through each vertex's node, held in the room the walk left.
-    std::vector<uint32_t> nodeOf(m_vertices.size(), None);
-    ForRange(m_nodes.size(), threads, [&](size_t node) { nodeOf[m_nodes[node]] = uint32_t(node); });
-    std::vector<uint32_t> at(m_nodes.size() + 1, 0);
-    ForRange(m_arcs.size(), threads, [&](size_t a) {
-        const TArc& arc = m_arcs[a];
-        if (arc.Closed) return;
-        count(at[nodeOf[m_ids[arc.Start]] + 1]);
-        count(at[nodeOf[ArcEndVertex(arc)] + 1]);
+    // Each head through a node: the arc of its ring that holds it, the one
+    // from its last break before it (from its last one of all, before the
+    // first); once an arc, from the ring that owns it.
+    ForRange(m_through.size(), threads, [&](size_t t) {
+        const uint32_t g = m_through[t].Arc, ring = walk.Ring(g);
+        uint32_t slot = m_ringArcEnd[ring] - 1;
+        for (uint32_t k = RingStart(ring), seen = 0; k <= g; ++k)
+            if (isBreak(k)) slot = slotsFrom(ring) + seen++;
+        const uint32_t arc = m_ringArcs[slot] / 2;
+        m_through[t].Arc = m_arcs[arc].Ring == ring ? arc : None;
     });
-    PartialSum(at, threads);
-    m_nodeItems.resize(at.back());
-    ForRange(m_arcs.size(), threads, [&](size_t a) {
-        const TArc& arc = m_arcs[a];
-        if (arc.Closed) return;
-        m_nodeItems[count(at[nodeOf[m_ids[arc.Start]]])] = uint32_t(2 * a);
-        m_nodeItems[count(at[nodeOf[ArcEndVertex(arc)]])] = uint32_t(2 * a + 1);
-    });
-    // Placing moved each node's start to its end; its items in arc order.
-    m_nodeItemEnd.assign(at.begin(), at.end() - 1);
-    ForRange(m_nodes.size(), threads, [&](size_t node) {
-        std::sort(m_nodeItems.begin() + (node == 0 ? 0 : m_nodeItemEnd[node - 1]), m_nodeItems.begin() + m_nodeItemEnd[node]);
+    std::erase_if(m_through, [](const TThrough& t) { return t.Arc == None; });
+}
+
+// Each arc's polygons on either side, from the rings that take it: its
+// owner in its direction, the ring that shares it either way.
+template <class A>
+void TCoverage<A>::Sides(int threads) {
+    Map(m_sides, m_arcs.size(), threads);
+    ForRange(m_arcs.size(), threads, [&](size_t a) { m_sides[a] = {NoPolygon, NoPolygon}; });
+    ForRange(m_polygonRingEnd.size(), threads, [&](size_t q) {
+        const auto [first, end] = PolygonRings(uint32_t(q));
+        for (uint32_t ring = first; ring < end; ++ring)
+            for (uint32_t slot = ring == 0 ? 0 : m_ringArcEnd[ring - 1]; slot < m_ringArcEnd[ring]; ++slot) {
+                TSides& sides = m_sides[m_ringArcs[slot] / 2];
+                (m_interiorLeft[ring] != ((m_ringArcs[slot] & 1) != 0) ? sides.Left : sides.Right) = int32_t(q);
+            }
     });
 }
 
@@ -1094,6 +1122,9 @@ public:
                 s.faults.clear();
                 s.culprits.clear();
             });
+        // The tiles' windows are done with; WindowPoints stays of use.
+        std::vector<uint32_t>().swap(m_items);
+        std::vector<uint32_t>().swap(m_tileStart);
     }
 
 private:
@@ -1308,9 +1339,9 @@ private:
     bool Exempt(uint32_t query, uint32_t a) const {
         const uint32_t node = query;
         if (node >= m_c.m_nodes.size()) return m_c.m_queries[query - m_c.m_nodes.size()].Arc == a;
-        const auto lo = node == 0 ? 0 : m_c.m_nodeItemEnd[node - 1], hi = m_c.m_nodeItemEnd[node];
-        for (uint32_t i = lo; i < hi; ++i)
-            if (m_c.m_nodeItems[i] / 2 == a) return true;
+        const TArc& arc = m_c.m_arcs[a];
+        const uint32_t vertex = m_c.m_nodes[node];
+        if (!arc.Closed && (m_c.m_ids[arc.Start] == vertex || m_c.ArcEndVertex(arc) == vertex)) return true;
         const auto through = std::equal_range(m_c.m_through.begin(), m_c.m_through.end(), TThrough{node, 0, 0, 0},
                                               [](const TThrough& x, const TThrough& y) { return x.Node < y.Node; });
         return std::any_of(through.first, through.second, [&](const TThrough& t) { return t.Arc == a; });
@@ -1471,9 +1502,9 @@ private:
     // Each ray is answered by the one column it lies in.
     void Answer(const TPending& p) {
         if (!p.found) return;
-        const TArc& arc = m_c.m_arcs[p.best.arc];
+        const TSides& sides = m_c.m_sides[p.best.arc];
         // Above a segment that runs to the right lies its arc's left.
-        Claims[p.ray] = p.best.a.X < p.best.b.X ? arc.Left : arc.Right;
+        Claims[p.ray] = p.best.a.X < p.best.b.X ? sides.Left : sides.Right;
     }
 
     const TCoverage& m_c;
@@ -1516,7 +1547,7 @@ void TCoverage<A>::CheckInput(int threads) {
     sweep.Run();
 
     const auto polygon = [&](uint32_t a) {
-        return uint32_t(m_arcs[a].Left != NoPolygon ? m_arcs[a].Left : m_arcs[a].Right);
+        return uint32_t(m_sides[a].Left != NoPolygon ? m_sides[a].Left : m_sides[a].Right);
     };
     if (!sweep.Faults.empty()) {
         // The first by records, then by place, whatever the threads found first.
@@ -1590,16 +1621,55 @@ bool TCoverage<A>::CheckSmoothed(int threads) {
     sweep.Run();
     blame(sweep.Culprits);
 
+    // What meets at each node: the arcs' ends (arc index times two plus the
+    // end), node k's from nodeItemEnd[k - 1] on, in arc order. Each node is
+    // found from its vertex by counting the nodes before it, 64 vertices a
+    // word of marks.
+    const size_t words = m_vertices.size() / 64 + 1;
+    std::vector<uint64_t> isNode(words, 0);
+    std::vector<uint32_t> nodesBefore(words + 1, 0);
+    ForRange(m_nodes.size(), threads, [&](size_t node) {
+        const uint32_t v = m_nodes[node];
+        std::atomic_ref<uint64_t>(isNode[v / 64]).fetch_or(uint64_t{1} << (v % 64), std::memory_order_relaxed);
+    });
+    ForRange(words, threads, [&](size_t w) { nodesBefore[w + 1] = uint32_t(std::popcount(isNode[w])); });
+    PartialSum(nodesBefore, threads);
+    const auto nodeOf = [&](uint32_t v) {
+        return nodesBefore[v / 64] + uint32_t(std::popcount(isNode[v / 64] & ((uint64_t{1} << (v % 64)) - 1)));
+    };
+    const auto count = [](uint32_t& n) { return std::atomic_ref<uint32_t>(n).fetch_add(1, std::memory_order_relaxed); };
+    std::vector<uint32_t> nodeItemEnd(m_nodes.size() + 1, 0);
+    ForRange(m_arcs.size(), threads, [&](size_t a) {
+        const TArc& arc = m_arcs[a];
+        if (arc.Closed) return;
+        count(nodeItemEnd[nodeOf(m_ids[arc.Start]) + 1]);
+        count(nodeItemEnd[nodeOf(ArcEndVertex(arc)) + 1]);
+    });
+    PartialSum(nodeItemEnd, threads);
+    TArray<uint32_t> nodeItems;
+    Map(nodeItems, nodeItemEnd.back(), threads);
+    ForRange(m_arcs.size(), threads, [&](size_t a) {
+        const TArc& arc = m_arcs[a];
+        if (arc.Closed) return;
+        nodeItems[count(nodeItemEnd[nodeOf(m_ids[arc.Start])])] = uint32_t(2 * a);
+        nodeItems[count(nodeItemEnd[nodeOf(ArcEndVertex(arc))])] = uint32_t(2 * a + 1);
+    });
+    // Placing moved each node's start to its end.
+    nodeItemEnd.pop_back();
+    ForRange(m_nodes.size(), threads, [&](size_t node) {
+        std::sort(nodeItems.begin() + (node == 0 ? 0 : nodeItemEnd[node - 1]), nodeItems.begin() + nodeItemEnd[node]);
+    });
+
     // Round each node the arcs must leave in the order they did, each its
     // own way.
     ForEach(
         m_nodes.size(), threads, [] { return TState{}; },
         [&](TState& s, size_t node) {
-            const uint32_t lo = node == 0 ? 0 : m_nodeItemEnd[node - 1], hi = m_nodeItemEnd[node];
+            const uint32_t lo = node == 0 ? 0 : nodeItemEnd[node - 1], hi = nodeItemEnd[node];
             const auto through = std::equal_range(m_through.begin(), m_through.end(), TThrough{uint32_t(node), 0, 0, 0},
                                                   [](const TThrough& a, const TThrough& b) { return a.Node < b.Node; });
             bool changed = false;
-            for (uint32_t i = lo; i < hi; ++i) changed |= m_arcs[m_nodeItems[i] / 2].Changed;
+            for (uint32_t i = lo; i < hi; ++i) changed |= m_arcs[nodeItems[i] / 2].Changed;
             for (auto t = through.first; t != through.second; ++t) changed |= m_arcs[t->Arc].Changed;
             if (!changed) return;
             const P at = m_vertices[m_nodes[node]];
@@ -1619,8 +1689,8 @@ bool TCoverage<A>::CheckSmoothed(int threads) {
             };
             bool fault = false;
             for (uint32_t i = lo; i < hi; ++i) {
-                const uint32_t a = m_nodeItems[i] / 2;
-                const bool end = m_nodeItems[i] & 1;
+                const uint32_t a = nodeItems[i] / 2;
+                const bool end = nodeItems[i] & 1;
                 const TArc& arc = m_arcs[a];
                 P in{}, out{};
                 // The first point away is the smoothing of the three
@@ -1665,7 +1735,7 @@ bool TCoverage<A>::CheckSmoothed(int threads) {
             if (!fault) return;
             s.culprits.clear();
             for (uint32_t i = lo; i < hi; ++i)
-                if (m_arcs[m_nodeItems[i] / 2].Passes > 0) s.culprits.push_back(m_nodeItems[i] / 2);
+                if (m_arcs[nodeItems[i] / 2].Passes > 0) s.culprits.push_back(nodeItems[i] / 2);
             blame(s.culprits);
         });
 

@@ -135,19 +135,20 @@ public:
 
 private:
     // An arc: Count corners of its owner's ring from occurrence Start (open:
-    // node to node, both included; closed: the whole ring), and the polygons on
-    // its left and right in its own direction.
+    // node to node, both included; closed: the whole ring).
     struct TArc {
-        uint32_t Ring = 0;  // its owner
-        uint32_t Start = 0;
-        int32_t Left = -1;
-        int32_t Right = -1;
+        uint32_t Ring;  // its owner
+        uint32_t Start;
         // A ring holds at most MaxRecordPoints corners, and an arc one more.
-        uint32_t Count : 24 = 0;
-        uint32_t Passes : 5 = 0;
-        uint32_t Closed : 1 = 0;
-        uint32_t Shared : 1 = 0;
-        uint32_t Changed : 1 = 1;
+        uint32_t Count : 24;
+        uint32_t Passes : 5;
+        uint32_t Closed : 1;
+        uint32_t Shared : 1;
+        uint32_t Changed : 1;
+    };
+    // The polygons on an arc's left and right in its own direction.
+    struct TSides {
+        int32_t Left, Right;
     };
     // A closed arc's stand-in: a corner of it (Corner, among its first)
     // that no smoothed arc may sweep across, as no node may, and whose
@@ -183,6 +184,7 @@ private:
     void Distinct(int threads);
     void CheckRings(int threads);
     void BuildTopology(int threads);
+    void Sides(int threads);
     void CheckInput(int threads);
     bool CheckSmoothed(int threads);
     [[noreturn]] void FailPolygons(uint32_t polygonA, uint32_t polygonB, const std::string& pair,
@@ -200,21 +202,18 @@ private:
     std::vector<uint32_t> m_recordPolygonEnd;
     std::vector<uint8_t> m_interiorLeft;  // per ring: its polygon lies left of it
 
-    std::vector<TArc> m_arcs;
+    TArray<TArc> m_arcs;
+    TArray<TSides> m_sides;  // per arc, while the input is checked
     // Each ring's arcs in ring order, from m_ringArcEnd[ring - 1]: arc index
     // times two, plus one where the ring runs against the arc.
-    std::vector<uint32_t> m_ringArcs;
-    std::vector<uint32_t> m_ringArcEnd;
+    TArray<uint32_t> m_ringArcs;
+    TArray<uint32_t> m_ringArcEnd;
     // Rings that take a closed arc another ring owns: where their first
     // corner lies in the owner's ring.
     std::vector<std::pair<uint32_t, uint32_t>> m_partnerStart;
-    std::vector<uint32_t> m_component;  // per ring: its group of touching boundaries
+    TArray<uint32_t> m_component;  // per ring: its group of touching boundaries, while the input is checked
 
-    // Nodes: the vertex, and the arc ends there (arc index times two plus
-    // the end), from m_nodeItemEnd[node - 1].
-    std::vector<uint32_t> m_nodes;
-    std::vector<uint32_t> m_nodeItemEnd;
-    std::vector<uint32_t> m_nodeItems;
+    std::vector<uint32_t> m_nodes;    // each node's vertex, in vertex order
     std::vector<TThrough> m_through;  // arcs that pass through a node
 
     std::vector<TQuery> m_queries;
