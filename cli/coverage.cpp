@@ -432,7 +432,6 @@ void TCoverage<A>::CheckRings(int threads) {
 template <class A>
 void TCoverage<A>::Prepare(int32_t passes, int threads) {
     m_passes = std::max(passes, 0);
-    PHASES;
     // The run is read: what grew as it came is cut to size.
     Distinct(threads);
     m_ringEnd.shrink_to_fit();

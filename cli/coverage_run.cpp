@@ -340,8 +340,6 @@ void TCoverageRunOf<A>::Finish(TPipelineOutput& out, TSvgPicture* picture, TPipe
         result.code = ExitBadUsage;
         return;
     }
-    if (zz::On()) fprintf(stderr, "read done at %.3f cpu %.3f rss %ld hwm %ld\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - zz::Start).count(), zz::Cpu(), zz::Status("VmRSS:"), zz::Status("VmHWM:"));
-    if (zz::On()) fprintf(stderr, "read done at %.3f cpu %.3f rss %ld hwm %ld\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - zz::Start).count(), zz::Cpu(), zz::Status("VmRSS:"), zz::Status("VmHWM:"));
     m_text.shrink_to_fit();
     {
         TKeptItems::TReader item(m_kept, 0);
