@@ -66,13 +66,18 @@ FOCUS = {
 # the real program, under Xvfb.
 OFFSCREEN = {"core_tests", "widget_tests", "window_tests", "robust_tests", "program_tests", "placement_tests",
              "smooth_tests", "smooth_program_tests"}
+CLI = {"smooth_tests", "smooth_program_tests", "smooth_batch_tests", "smooth_fault_tests", "smooth_real_tests",
+       "smooth_gis_tests", "coverage_tests", "postgis_test.py", "coverage_geos_test.sh"}
 REAL_DISPLAY = {"display_test.sh", "display_check_test.sh", "wayland_test.sh", "install_test.sh"}
 WINDOW = {"widget_tests", "window_tests", "robust_tests", "program_tests", "placement_tests"}
 SUITES = {
     "core": OFFSCREEN,
     "ui": WINDOW | REAL_DISPLAY,
     "app": {"program_tests"} | REAL_DISPLAY,
-    "cli": {"smooth_tests", "smooth_program_tests", "smooth_batch_tests", "smooth_fault_tests", "smooth_real_tests"},
+    "cli": CLI,
+    # the subdivision of doubles, which only the command runs
+    "core/chaikin.cpp": OFFSCREEN | CLI,
+    "core/chaikin.h": OFFSCREEN | CLI,
 }
 
 
@@ -349,7 +354,7 @@ class Worker:
         for number, t in enumerate(json.loads(shown)["tests"], start=1):
             # the program past the shell and the Xvfb wrapper that start it
             words = [os.path.basename(w) for w in t.get("command") or [""]]
-            while len(words) > 1 and words[0] in ("bash", "with_xvfb.sh"):
+            while len(words) > 1 and words[0] in ("bash", "python3", "with_xvfb.sh"):
                 words.pop(0)
             self.tests.append((number, t["name"], words[0]))
         if not self.tests:
