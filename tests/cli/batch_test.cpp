@@ -4,6 +4,7 @@
 // under GNU parallel.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,8 +114,8 @@ TEST_F(Command, WktInAndOut) {
          "MULTIPOLYGON((" + WktRing(Square, 3) + "),(" + WktRing(Triangle, 3) + "))\n"},
         {"MULTIPOLYGON((" + square + "," + hole + "))\n",
          "MULTIPOLYGON((" + WktRing(Square, 3) + "," + WktRing(holeCorners, 3) + "))\n"},
-        // Keywords in any case, blanks anywhere, a CSV export's header and quotes.
-        {"WKT\n\n  polygon ( ( 0 0 , 40 0,40 40 ,0 40 ) )  \n\"Polygon((100 150,250 150,100 300))\"\n",
+        // Keywords in any case, blanks anywhere (one alone after the quotes), a CSV export's header and quotes.
+        {"WKT\n\n  polygon ( ( 0 0 , 40 0,40 40 ,0 40 ) )  \n\"Polygon((100 150,250 150,100 300))\" \n",
          "POLYGON(" + WktRing(Square, 3) + ")\nPOLYGON(" + WktRing(Triangle, 3) + ")\n"},
     };
     for (const auto& r : rows) {
@@ -270,8 +271,17 @@ TEST_F(Command, WritesPolygonsBeforeTheInputEnds) {
         close(in[0]);
         close(out[1]);
         ASSERT_GT(pid, 0);
-        const std::string first = Triangle + "\n";
-        ASSERT_EQ(write(in[1], first.data(), first.size()), ssize_t(first.size()));
+        // The blank line that ends the first polygon read on its own, after
+        // its corners, as a terminal or a producer writing a line at a time
+        // gives it.
+        ASSERT_EQ(write(in[1], Triangle.data(), Triangle.size()), ssize_t(Triangle.size()));
+        int unread = 1;
+        for (int waited = 0; unread > 0 && waited < 30000; waited += 10) {
+            ASSERT_EQ(ioctl(in[1], FIONREAD, &unread), 0);
+            if (unread > 0) usleep(10000);
+        }
+        ASSERT_EQ(unread, 0) << "-j " << jobs << ": the corners not read";
+        ASSERT_EQ(write(in[1], "\n", 1), 1);
         // The first polygon's points come while its input is still open.
         std::string got;
         const std::string expected = Smoothed(Triangle, 3);

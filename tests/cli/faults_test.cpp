@@ -151,6 +151,61 @@ TEST_F(Command, ARecordTooLargeOnceSmoothedIsABadRecord) {
     }
 }
 
+// The bound is on the points, not near them: a record of just as many
+// points once smoothed is smoothed, one of a point more is refused; and a
+// collection's bbox is recomputed over a feature just at the bound.
+TEST_F(Command, ARecordJustAtThePointBoundIsSmoothed) {
+    // 1024 squares at 10 passes: 4,194,304 points; one square more is over.
+    const auto squares = [](int count) {
+        std::string multi = "MULTIPOLYGON(";
+        for (int i = 0; i < count; ++i) {
+            const std::string x = std::to_string(i * 20), x2 = std::to_string(i * 20 + 10);
+            multi += (i > 0 ? ",((" : "((") + x + " 0," + x2 + " 0," + x2 + " 10," + x + " 10))";
+        }
+        return multi + ")\n";
+    };
+    // Stored rings of 1023 squares and a triangle, each closed: (4 * 1023 +
+    // 3) * 1024 + 1024 = 4,194,304 points; and a point more beside them.
+    const auto rings = [](bool more) {
+        std::string coordinates;
+        for (int i = 0; i < 1024; ++i) {
+            const std::string x = std::to_string(i * 20), x2 = std::to_string(i * 20 + 10);
+            coordinates += (i > 0 ? ",[[[" : "[[[") + x + ",0],[" + x2 + ",0],[" + x2 + ",10],";
+            coordinates += (i < 1023 ? "[" + x + ",10],[" : "[") + x + ",0]]]";
+        }
+        return "{\"type\":\"FeatureCollection\",\"bbox\":[-1,-1,20481,11],\"features\":[{\"type\":\"Feature\","
+               "\"geometry\":{\"type\":\"GeometryCollection\",\"geometries\":[{\"type\":\"MultiPolygon\","
+               "\"coordinates\":[" + coordinates + "]}" +
+               (more ? ",{\"type\":\"Point\",\"coordinates\":[0,0]}" : "") + "]}}]}\n";
+    };
+    const struct {
+        const char* guards;
+        std::vector<std::string> args;
+        std::string input;
+        int exit;
+        std::string head, err;  // the output's first bytes
+    } rows[] = {
+        {"at the bound", {"--format", "wkt"}, squares(1024), 0, "MULTIPOLYGON(((5 0,", ""},
+        {"a point over", {"--format", "wkt"}, squares(1025), 2, "",
+         "lumask-smooth: in:1: polygon 1: more than 4194304 points once smoothed (4198400 at 10 passes)\n"},
+        {"a bbox at the bound", {"--format", "geojson"}, rings(false), 0,
+         "{\"type\":\"FeatureCollection\",\"bbox\":[0,0,20470,10],", ""},
+        {"a bbox a point over", {"--format", "geojson"}, rings(true), 2, "",
+         "lumask-smooth: in:1: record 1: more than 4194304 points once smoothed (4194305 at 10 passes)\n"},
+    };
+    for (const auto& r : rows) {
+        Write("in", r.input);
+        std::vector<std::string> args = r.args;
+        args.insert(args.end(), {"-p", "10", "-o", "out", "in"});
+        const TEnded e = Wait(Start(args, "", {}));
+        EXPECT_EQ(e.exit, r.exit) << r.guards;
+        EXPECT_EQ(ReadWholeFile(m_work.path() / "stderr"), r.err) << r.guards;
+        if (r.exit == 0) {
+            EXPECT_EQ(Read("out").substr(0, r.head.size()), r.head) << r.guards;
+        }
+    }
+}
+
 // A write that fails in a run of many polygons names the file and the
 // system's reason, as one polygon's does, whether the file is replaced or
 // written in place, and leaves it as it was.

@@ -80,6 +80,9 @@ TEST(GeoJson, KeepsEverythingButCoordinates) {
         {R"({"type":"MultiPolygon","coordinates":[[[[0,0],[8,0],[8,8],[0,0]]],[]]})",
          R"({"type":"MultiPolygon","coordinates":[[[[2,0],[6,0],[8,2],[8,6],[6,6],[2,2],[2,0]]],[]]})",
          "an empty polygon of a multipolygon"},
+        {R"({"type":"Polygon","coordinates":[[[0,0],[8,0],[8,8]],[[2,2],[6,2],[6,6],[2,2]]]})",
+         R"({"type":"Polygon","coordinates":[[[2,0],[6,0],[8,2],[8,6],[6,6],[2,2],[2,0]],[[3,2],[5,2],[6,3],[6,5],[5,5],[3,3],[3,2]]]})",
+         "a ring closed by its first point alone: the next ring's coordinates where they were"},
     };
     for (const auto& [in, expected, guards] : rows) EXPECT_EQ(Smooth(in, 1), expected) << guards;
 }
@@ -97,6 +100,8 @@ TEST(GeoJson, BadDocuments) {
         {R"({"type":"Polygon","coordinates":[[[0,0],[0,0]]]})", "!32: a ring of fewer than two corners (1)\n"
          , "a ring of two"},
         {R"({"type":"Circle","coordinates":[1,2]})", "!8: not a GeoJSON geometry type: \"Circle\"\n", "an unknown type"},
+        {R"({"type":"GeometryCollection","coordinates":[1,2],"geometries":[]})",
+         "!43: a GeometryCollection with \"coordinates\"\n", "a collection's coordinates, its first slot"},
         {R"({"type":"Feature","properties":{}})", "!0: a Feature without a \"geometry\" member\n", "no geometry"},
         {R"({"type":"FeatureCollection","features":{}})", "!39: \"features\" not an array", "features not an array"},
         {R"([1,2])", "!0: not a GeoJSON object", "not an object"},

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "command_fixture.h"
+#include "formats.h"
 
 using namespace lumask;
 
@@ -76,12 +77,25 @@ TEST_F(Command, GeoJsonComesBackWithItsPropertiesAndIds) {
                          "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[[0,0],[6,0],[8,2],[8,8]]}},"
                          "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[18,18]}}]}")
         << "its extent holds: as it came";
+    // Its blanks before the next member stay where they were.
     const TResult shrunk = Run({"--format", "geojson", "-p", "1"},
-                               "{\"type\":\"FeatureCollection\",\"bbox\":[0,0,8,8],\"features\":["
+                               "{\"type\":\"FeatureCollection\",\"bbox\": [0,0,8,8] ,\"features\":["
                                "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[[[0,0],[8,0],[8,8],[0,0]]]}}]}");
-    EXPECT_EQ(shrunk.out, "{\"type\":\"FeatureCollection\",\"bbox\":[2,0,8,6],\"features\":["
+    EXPECT_EQ(shrunk.out, "{\"type\":\"FeatureCollection\",\"bbox\": [2,0,8,6] ,\"features\":["
                           "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Polygon\",\"coordinates\":"
                           "[[[2,0],[6,0],[8,2],[8,6],[6,6],[2,2],[2,0]]]}}]}");
+    // A bad feature skipped, whose extent is not known: the bbox as it came,
+    // which holds the rest.
+    const TResult skipped = Run({"--format", "geojson", "-p", "1", "--skip-bad"},
+                                "{\"type\":\"FeatureCollection\",\"bbox\":[0,0,8,8],\"features\":["
+                                "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[1]}},"
+                                "{\"type\":\"Feature\",\"geometry\":null},"
+                                "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[[[0,0],[8,0],[8,8],[0,0]]]}}]}");
+    EXPECT_EQ(skipped.exit, 1);
+    EXPECT_EQ(skipped.out, "{\"type\":\"FeatureCollection\",\"bbox\":[0,0,8,8],\"features\":["
+                           "{\"type\":\"Feature\",\"geometry\":null},"
+                           "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Polygon\",\"coordinates\":"
+                           "[[[2,0],[6,0],[8,2],[8,6],[6,6],[2,2],[2,0]]]}}]}");
 
     // The same features a line each, one after RFC 8142's separator.
     const std::string seq =
@@ -112,19 +126,27 @@ TEST_F(Command, CsvRowsKeepTheirOtherFields) {
     const TResult r = Run({"--format", "csv", "-p", "1"}, in);
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(r.out, expected);
-    // Another column by name; a header name in another case.
-    const TResult named = Run({"--format", "csv", "--geometry-column", "geom", "-p", "1"},
-                              "GEOM,id\n\"LINESTRING(0 0,8 0,8 8)\",7\n");
-    EXPECT_EQ(named.out, "GEOM,id\n\"LINESTRING(0 0,6 0,8 2,8 8)\",7\n") << named.err;
+    // Another column by name; a header name in another case, every letter.
+    const TResult named = Run({"--format", "csv", "--geometry-column", "shape", "-p", "1"},
+                              "SHAPE,id\n\"LINESTRING(0 0,8 0,8 8)\",7\n");
+    EXPECT_EQ(named.out, "SHAPE,id\n\"LINESTRING(0 0,6 0,8 2,8 8)\",7\n") << named.err;
+    // A badly quoted row skipped to its line's end; the rows after it read,
+    // and told, on their own lines.
+    const TResult skipped = Run({"--format", "csv", "-p", "1", "--skip-bad"},
+                                "WKT,id\n\"POINT(1 2)\"x,1\n\"POINT(3 4)\",2\n\"POINT(1 nan)\",3\n");
+    EXPECT_EQ(skipped.exit, 1);
+    EXPECT_EQ(skipped.out, "WKT,id\n\"POINT(3 4)\",2\n");
+    EXPECT_EQ(skipped.err, "lumask-smooth: <stdin>:2:13: record 1 skipped: a quote inside a field not wholly in quotes\n"
+                           "lumask-smooth: <stdin>:4:10: record 3 skipped: coordinate not a finite number: \"nan\"\n");
 }
 
 TEST_F(Command, NullGeometriesKeepRowsAligned) {
     // psql -At gives an empty line for a NULL; EWKT keeps its SRID.
     const TResult wkt = Run({"--format", "wkt", "--arithmetic", "double", "-p", "1"},
-                            "SRID=4326;LINESTRING(0 0,8 0,8 8)\n\n\"POINT(1 2)\"\nWKT\n");
-    EXPECT_EQ(wkt.exit, 2) << wkt.err;  // "WKT" is a header only on the first line
+                            "wkt\nSRID=4326;LINESTRING(0 0,8 0,8 8)\n\n\"POINT(1 2)\"\nWKT\n");
+    EXPECT_EQ(wkt.exit, 2) << wkt.err;  // "WKT", in any case, is a header only on the first line
     EXPECT_EQ(wkt.out, "SRID=4326;LINESTRING(0 0,6 0,8 2,8 8)\n\nPOINT(1 2)\n");
-    EXPECT_EQ(wkt.err, "lumask-smooth: <stdin>:4:1: record 4: not a geometry type: \"WKT\"\n");
+    EXPECT_EQ(wkt.err, "lumask-smooth: <stdin>:5:1: record 4: not a geometry type: \"WKT\"\n");
 }
 
 TEST_F(Command, BadNumbersAndDocumentsAreToldWhereTheyAre) {
@@ -148,6 +170,11 @@ TEST_F(Command, BadNumbersAndDocumentsAreToldWhereTheyAre) {
          "<stdin>:1:9: record 1: not a GeoJSON geometry type: \"Curve\""},
         {"geojsonseq", "{\"type\":\"FeatureCollection\",\"features\":[]}\n",
          "<stdin>:1:1: record 1: a FeatureCollection in a text sequence, where each line is a Feature"},
+        {"geojsonseq", "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"geometry\":null},"
+                       "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[1]}}]}\n",
+         "<stdin>:1:1: record 1: a FeatureCollection in a text sequence, where each line is a Feature"},
+        {"geojsonseq", "\x1e{\"type\":\"Point\",\"coordinates\":[1,NaN]}\n",
+         "<stdin>:1:35: record 1: coordinate not a finite number: \"NaN\""},
         {"geojson", "{\"type\":\"FeatureCollection\",\"features\":[\n{\"type\":\"Feature\",\"geometry\":\n"
                     "  {\"type\":\"LineString\",\"coordinates\":[[0,0],[1]]}}]}",
          "<stdin>:3:45: record 1: a position of fewer than two numbers"},
@@ -156,6 +183,9 @@ TEST_F(Command, BadNumbersAndDocumentsAreToldWhereTheyAre) {
                                                "(--geometry-column names another): \"id,geom\""},
         {"csv", "WKT,id\n\"POINT(1 2)\"x,1\n", "<stdin>:2:13: record 1: a quote inside a field not wholly in quotes"},
         {"csv", "WKT,id\n\"POINT(1 inf)\",1\n", "<stdin>:2:10: record 1: coordinate not a finite number: \"inf\""},
+        // A line break in a WKT value, a fault where it stands: at the end of the line, not on the next.
+        {"csv", "WKT,id\n\"LINESTRING(0 0,\n1 1)\",1\n",
+         "<stdin>:2:17: record 1: coordinate not a number: \"\\x0A1\""},
         {"csv", "id,WKT\n1\n", "<stdin>:2: record 1: a row of 1 fields, without the geometry's column 2"},
     };
     for (const auto& row : rows) {
@@ -223,4 +253,53 @@ TEST_F(Command, PictureOfRealCoordinatesIsScaledToTheirExtent) {
         << svg;
     EXPECT_NE(svg.find("<polyline fill=\"none\" stroke=\"#ff0000\""), std::string::npos);
     EXPECT_NE(svg.find("13.475,-52.5 13.5,-52.525"), std::string::npos) << svg;
+}
+
+TEST_F(Command, EmptyGeometriesStayEmptyAndShareNothing) {
+    // An empty polygon has no coordinates to say its dimensions: as a
+    // coverage's member it is taken as one in x and y, which shares nothing.
+    const std::string seq = "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[]}}\n"
+                            "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[[[0,0],[8,0],[8,8],[0,0]]]}}\n";
+    const std::string smoothed = "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[]}}\n"
+                                 "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Polygon\",\"coordinates\":"
+                                 "[[[2,0],[6,0],[8,2],[8,6],[6,6],[2,2],[2,0]]]}}\n";
+    for (const bool shared : {false, true}) {
+        std::vector<std::string> args = {"--format", "geojsonseq", "-p", "1"};
+        if (shared) args.push_back("--shared-edges");
+        const TResult r = Run(args, seq);
+        EXPECT_EQ(r.exit, 0) << shared << r.err;
+        EXPECT_EQ(r.out, smoothed) << shared;
+    }
+}
+
+TEST_F(Command, RealRecordsTooLongAreSkippedAsBadRecords) {
+    // A line longer than a WKT line may be, and a CSV record longer than
+    // the longest read (in quotes that never close on its line): each a
+    // bad record, the reading going on at the next line.
+    const std::string digits(MaxWktLineLength, '1');
+    const std::string quoted = "\"POINT(1 " + std::string(MaxWktLineLength + (size_t{2} << 20), '1') + ")";
+    const std::string line = "LINESTRING(0 0,8 0,8 8)", smoothed = "LINESTRING(0 0,6 0,8 2,8 8)";
+    const std::string feature = "{\"type\":\"Point\",\"coordinates\":[1,2]}";
+    const struct {
+        std::string format, input, out, err;
+    } rows[] = {
+        {"wkt", "POINT(1 2)\nPOINT(1 " + digits + ")\n" + line + "\n", "POINT(1 2)\n" + smoothed + "\n",
+         "<stdin>:2: record 2 skipped: line longer than 16777216 bytes: \"POINT(1 " + std::string(32, '1') + "\"..."},
+        {"geojsonseq", feature + "\n{\"type\":\"Point\",\"coordinates\":[1," + digits + "]}\n" + feature + "\n",
+         feature + "\n" + feature + "\n",
+         "<stdin>:2: record 2 skipped: line longer than 16777216 bytes: \"{\\\"type\\\":\\\"Point\\\",\\\"coordinates\\\":[1,"
+         + std::string(7, '1') + "\"..."},
+        {"csv", "WKT,id\n\"POINT(1 2)\",1\n" + quoted + ",2\n\"" + line + "\",3\n",
+         "WKT,id\n\"POINT(1 2)\",1\n\"" + smoothed + "\",3\n",
+         "<stdin>:3:1: record 2 skipped: record longer than 17825792 bytes"},
+    };
+    for (const auto& row : rows)
+        for (const char* jobs : {"1", "3"}) {
+            std::vector<std::string> args = {"--format", row.format, "-p", "1", "--skip-bad", "-j", jobs};
+            if (row.format == "wkt") args.insert(args.end(), {"--arithmetic", "double"});
+            const TResult r = Run(args, row.input);
+            EXPECT_EQ(r.exit, 1) << row.format << jobs;
+            EXPECT_EQ(r.out, row.out) << row.format << jobs;
+            EXPECT_EQ(r.err, "lumask-smooth: " + row.err + "\n") << row.format << jobs;
+        }
 }

@@ -2,6 +2,8 @@
 // The pipeline in process: the threads a run takes for the input it has.
 #include "pipeline.h"
 
+#include <sched.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -56,4 +58,21 @@ TEST(PipelineThreads, OnePolygonRunsOnOneThreadAndAStreamOnMany) {
     for (int i = 0; i < 20000; ++i)
         hexagons += std::to_string(i) + " 0\n" + std::to_string(i + 10) + " 20\n" + std::to_string(i + 20) + " 0\n\n";
     EXPECT_GT(MostThreads(hexagons, 4), 1u) << "twenty thousand polygons on one thread";
+}
+
+TEST(PipelineThreads, TheDefaultJobsAreTheProcessorsAllowed) {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(ProcessorCount(), std::min(CPU_COUNT(&allowed), int(MaxJobs)));
+    // Held to one processor (taskset -c 0), one job: not two time-sharing it.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &allowed)) {
+            CPU_SET(c, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(ProcessorCount(), 1);
+    ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
 }

@@ -38,6 +38,9 @@ TEST(RealWkt, ReadsAndWritesEveryType) {
          "the database's result for the example, digit for digit"},
         {"polygon ( ( 0 0 , 8 0 , 8 8 ) )", 1, "POLYGON((2 0,6 0,8 2,8 6,6 6,2 2,2 0))",
          "any case and blanks; a ring not closed is closed"},
+        {"POLYGON((0 0,8 0,8 8),(2 2,6 2,6 6))", 1,
+         "POLYGON((2 0,6 0,8 2,8 6,6 6,2 2,2 0),(3 2,5 2,6 3,6 5,5 5,3 3,3 2))",
+         "a ring closed by its first point alone: the next ring's coordinates where they were"},
         {"LINESTRING(0 0,8 0,8 8)", 1, "LINESTRING(0 0,6 0,8 2,8 8)", "a line keeps its ends"},
         {"MULTILINESTRING((0 0,8 0,8 8),(0 0,4 4))", 1, "MULTILINESTRING((0 0,6 0,8 2,8 8),(0 0,4 4))",
          "each line of a multiline"},
@@ -52,6 +55,8 @@ TEST(RealWkt, ReadsAndWritesEveryType) {
          "z smoothed, the closing point's own z on the last edge"},
         {"POLYGON((0 0 0,8 0 0,8 8 0,0 0 8))", 1, "POLYGON Z ((2 0 0,6 0 0,8 2 0,8 6 0,6 6 2,2 2 6,2 0 0))",
          "three coordinates without a tag are x y z"},
+        {"LINESTRING(0 0 0 4,8 0 8 0,8 8 16 8)", 1, "LINESTRING ZM (0 0 0 4,6 0 6 1,8 2 10 2,8 8 16 8)",
+         "four without a tag are x y z m"},
         {"LINESTRINGM(0 0 4,8 0 0,8 8 8)", 1, "LINESTRING M (0 0 4,6 0 1,8 2 2,8 8 8)",
          "EWKT's joined M tag; m smoothed"},
         {"LINESTRING ZM (0 0 0 4,8 0 8 0,8 8 16 8)", 1, "LINESTRING ZM (0 0 0 4,6 0 6 1,8 2 10 2,8 8 16 8)",
@@ -85,6 +90,8 @@ TEST(RealWkt, BadTexts) {
         {"POINT(1)", "fault at 6: point of one coordinate: \"1\"", "one coordinate"},
         {"POINT(1 2 3 4 5)", "fault at 14: more than four coordinates a point: \"5)\"", "five"},
         {"CIRCULARSTRING(0 0,1 1,2 0)", "fault at 0: not a geometry type: \"CIRCULARSTRING\"", "a curve"},
+        {"CIRCULARSTRING (0 0,1 1,2 0)", "fault at 0: not a geometry type: \"CIRCULARSTRING\"",
+         "an unknown name without the blanks before its parenthesis"},
         {"LINESTRING(0 0)", "line of fewer than two points (1)", "a line of one point"},
     };
     for (const auto& [text, expected, guards] : rows) EXPECT_EQ(RoundTrip(text, 1), expected) << guards;

@@ -109,8 +109,15 @@ TEST(ChaikinDoubles, PassesArePassesOfOne) {
                 const Coords all = closed ? Ring(ring, dims, p) : Line(ring, dims, p);
                 ExpectBits(all, once, closed ? "ring" : "line");
                 const int64_t n = int64_t(ring.size()) / dims;
-                EXPECT_EQ(closed ? RingPointsAfter(n, p, INT64_MAX) : LinePointsAfter(n, p, INT64_MAX),
-                          int64_t(all.size()) / dims);
+                const auto after = [&](int32_t passes) {
+                    return closed ? RingPointsAfter(n, passes, INT64_MAX) : LinePointsAfter(n, passes, INT64_MAX);
+                };
+                EXPECT_EQ(after(p), int64_t(all.size()) / dims);
+                // No pass after the last, which would take twice the time
+                // and memory: the buffer between holds at most the one before.
+                Coords out, scratch;
+                (closed ? SmoothRing : SmoothLine)(ring, dims, p, out, scratch);
+                EXPECT_LE(int64_t(scratch.size()) / dims, p == 1 ? 0 : after(p - 1)) << p;
             }
         }
     }
