@@ -187,7 +187,8 @@ private:
                                                                            : ": " + QuoteText(m_s.substr(at)))};
         if (token.find_first_of("0123456789") != std::string_view::npos &&
             token.find_first_not_of("+-0123456789.eE") == std::string_view::npos)
-            throw TWktFault{at, "coordinate not an integer: " + QuoteText(token)};
+            throw TWktFault{at, "coordinate not an integer: " + QuoteText(token) +
+                                     " (--arithmetic double reads real coordinates)"};
         throw TWktFault{at, "not a coordinate: " + QuoteText(token)};
     }
 

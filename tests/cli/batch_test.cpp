@@ -132,8 +132,8 @@ TEST_F(Command, BadWktNamesLineAndColumn) {
         std::string line;
         std::string err;
     } rows[] = {
-        {"POLYGON((0 0,1.5 0,1 1))", "2:14: polygon 2: coordinate not an integer: \"1.5\""},
-        {"POLYGON((0 0,1e3 0,1 1))", "2:14: polygon 2: coordinate not an integer: \"1e3\""},
+        {"POLYGON((0 0,1.5 0,1 1))", "2:14: polygon 2: coordinate not an integer: \"1.5\" (--arithmetic double reads real coordinates)"},
+        {"POLYGON((0 0,1e3 0,1 1))", "2:14: polygon 2: coordinate not an integer: \"1e3\" (--arithmetic double reads real coordinates)"},
         {"POLYGON((0 0,2147483648 0,1 1))", "2:14: polygon 2: coordinate outside the 32-bit range: \"2147483648\""},
         {"POLYGON((0 -2147483649,1 0,1 1))", "2:12: polygon 2: coordinate outside the 32-bit range: \"-2147483649\""},
         {"POLYGON((0 0 7,1 0,1 1))", "2:14: polygon 2: more than two coordinates a point: \"7,1 0,1 1))\""},

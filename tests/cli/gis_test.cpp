@@ -237,7 +237,7 @@ TEST_F(Command, ArithmeticGoesWithItsFormats) {
     }
     // Without the switch WKT keeps the grid's arithmetic and messages.
     const TResult grid = Run({"--format", "wkt"}, "POLYGON((13.40 52.52,13.41 52.52,13.41 52.53,13.40 52.52))\n");
-    EXPECT_EQ(grid.err, "lumask-smooth: <stdin>:1:10: polygon 1: coordinate not an integer: \"13.40\"\n");
+    EXPECT_EQ(grid.err, "lumask-smooth: <stdin>:1:10: polygon 1: coordinate not an integer: \"13.40\" (--arithmetic double reads real coordinates)\n");
 }
 
 TEST_F(Command, PictureOfRealCoordinatesIsScaledToTheirExtent) {
