@@ -83,6 +83,9 @@ TEST(GeoJson, KeepsEverythingButCoordinates) {
         {R"({"type":"Polygon","coordinates":[[[0,0],[8,0],[8,8]],[[2,2],[6,2],[6,6],[2,2]]]})",
          R"({"type":"Polygon","coordinates":[[[2,0],[6,0],[8,2],[8,6],[6,6],[2,2],[2,0]],[[3,2],[5,2],[6,3],[6,5],[5,5],[3,3],[3,2]]]})",
          "a ring closed by its first point alone: the next ring's coordinates where they were"},
+        {R"({"type":"Polygon","coordinates":[[[0,0,0],[8,0,0],[8,8,0],[0,0,0]],[[2,2,4],[6,2,4],[6,6,8]]]})",
+         R"({"type":"Polygon","coordinates":[[[2,0,0],[6,0,0],[8,2,0],[8,6,0],[6,6,0],[2,2,0],[2,0,0]],[[3,2,4],[5,2,4],[6,3,5],[6,5,7],[5,5,7],[3,3,5],[3,2,4]]]})",
+         "a hole not closed, with z: closed by its own first point, not the ring's before it"},
     };
     for (const auto& [in, expected, guards] : rows) EXPECT_EQ(Smooth(in, 1), expected) << guards;
 }

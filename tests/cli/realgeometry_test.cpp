@@ -92,6 +92,8 @@ TEST(RealWkt, BadTexts) {
         {"CIRCULARSTRING(0 0,1 1,2 0)", "fault at 0: not a geometry type: \"CIRCULARSTRING\"", "a curve"},
         {"CIRCULARSTRING (0 0,1 1,2 0)", "fault at 0: not a geometry type: \"CIRCULARSTRING\"",
          "an unknown name without the blanks before its parenthesis"},
+        {"GEOMETRYCOLLECTION(POINT(1 2),CIRCULARSTRING(0 0,1 1,2 0))",
+         "fault at 30: not a geometry type: \"CIRCULARSTRING\"", "an unknown name inside a collection: only its name"},
         {"LINESTRING(0 0)", "line of fewer than two points (1)", "a line of one point"},
     };
     for (const auto& [text, expected, guards] : rows) EXPECT_EQ(RoundTrip(text, 1), expected) << guards;
