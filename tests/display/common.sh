@@ -33,6 +33,20 @@ show_log() {  # FILE [cat -v]
 stop() {  # PID: ends a process of ours, if it runs
     [[ -n $1 ]] || return 0
     kill "$1" 2>/dev/null
+    # One that has not ended 30 s after SIGTERM is killed (weston once hung
+    # so at its exit on a loaded machine); an ended one waits as a zombie
+    # until the wait below.
+    local stat state deadline=$((SECONDS + 30))
+    while { read -r stat <"/proc/$1/stat"; } 2>/dev/null; do
+        state=${stat##*) } state=${state%% *}
+        [[ $state == Z ]] && break
+        if ((SECONDS >= deadline)); then
+            echo "pid $1 ($(cat "/proc/$1/comm" 2>/dev/null)) did not end within 30 s of SIGTERM: killed" >&2
+            break
+        fi
+        sleep 0.05
+    done
+    kill -KILL "$1" 2>/dev/null
     wait "$1" 2>/dev/null
 }
 
