@@ -85,15 +85,22 @@ size_t Ranges(size_t n, int threads, size_t least = 4096) {
 }
 size_t RangeFrom(size_t n, size_t ranges, size_t k) { return size_t(uint64_t(n) * k / ranges); }
 
-// Runs work(i) for every i in [0, n), ranges of it on `threads` threads.
+// Runs work(k, i) for every i in [0, n), in `ranges` ranges on `threads`
+// threads, i in range k: what a range finds goes to its own slot k, and
+// the slots taken in turn keep the order of i.
 template <class Work>
-void ForRange(size_t n, int threads, Work work) {
-    const size_t ranges = Ranges(n, threads);
+void ForRanges(size_t n, size_t ranges, int threads, Work work) {
     ForEach(
         ranges, threads, [] { return 0; },
         [&](int, size_t k) {
-            for (size_t i = RangeFrom(n, ranges, k), end = RangeFrom(n, ranges, k + 1); i < end; ++i) work(i);
+            for (size_t i = RangeFrom(n, ranges, k), end = RangeFrom(n, ranges, k + 1); i < end; ++i) work(k, i);
         });
+}
+
+// Runs work(i) for every i in [0, n), ranges of it on `threads` threads.
+template <class Work>
+void ForRange(size_t n, int threads, Work work) {
+    ForRanges(n, Ranges(n, threads), threads, [&](size_t, size_t i) { work(i); });
 }
 
 // Resizes a new array and maps its pages on every thread, each taking
@@ -705,33 +712,29 @@ void TCoverage<A>::BuildTopology(int threads) {
     // owns its arc owns it closed, the first of its own.
     const size_t ringRanges = Ranges(rings, threads);
     std::vector<std::vector<TQuery>> rangeQueries(ringRanges);
-    ForEach(
-        ringRanges, threads, [] { return 0; },
-        [&](int, size_t k) {
-            for (uint32_t ring = uint32_t(RangeFrom(rings, ringRanges, k)), to = uint32_t(RangeFrom(rings, ringRanges, k + 1));
-                 ring < to; ++ring) {
-                if (owned[ring + 1] == owned[ring] || m_ringArcEnd[ring] - slotsFrom(ring) != 1) continue;
-                const uint32_t start = RingStart(ring), n = RingLength(ring);
-                bool any = false;
-                for (uint32_t g = start; g < start + n && !any; ++g) any = isBreak(g);
-                if (any) continue;
-                const uint32_t other = otherRing(firstHead(ring)).second;
-                uint32_t corner = 0;
-                for (uint32_t i = 0; i < std::min(n, WindowCorners - 2); ++i) {
-                    bool alone = true;
-                    for (const uint32_t h : headsOf(m_ids[start + i])) {
-                        const uint32_t r = walk.Ring(h);
-                        alone = r == ring || r == other;
-                        if (!alone) break;
-                    }
-                    if (alone) {
-                        corner = i;
-                        break;
-                    }
-                }
-                rangeQueries[k].push_back({m_ids[start + corner], owned[ring], corner});
+    ForRanges(rings, ringRanges, threads, [&](size_t k, size_t index) {
+        const uint32_t ring = uint32_t(index);
+        if (owned[ring + 1] == owned[ring] || m_ringArcEnd[ring] - slotsFrom(ring) != 1) return;
+        const uint32_t start = RingStart(ring), n = RingLength(ring);
+        bool any = false;
+        for (uint32_t g = start; g < start + n && !any; ++g) any = isBreak(g);
+        if (any) return;
+        const uint32_t other = otherRing(firstHead(ring)).second;
+        uint32_t corner = 0;
+        for (uint32_t i = 0; i < std::min(n, WindowCorners - 2); ++i) {
+            bool alone = true;
+            for (const uint32_t h : headsOf(m_ids[start + i])) {
+                const uint32_t r = walk.Ring(h);
+                alone = r == ring || r == other;
+                if (!alone) break;
             }
-        });
+            if (alone) {
+                corner = i;
+                break;
+            }
+        }
+        rangeQueries[k].push_back({m_ids[start + corner], owned[ring], corner});
+    });
     m_queries.clear();
     for (auto& q : rangeQueries) m_queries.insert(m_queries.end(), q.begin(), q.end());
     std::vector<std::vector<TQuery>>().swap(rangeQueries);
@@ -746,18 +749,13 @@ void TCoverage<A>::BuildTopology(int threads) {
     const size_t vertexRanges = Ranges(vertices, threads);
     std::vector<std::vector<uint32_t>> rangeNodes(vertexRanges);
     std::vector<std::vector<TThrough>> rangeThrough(vertexRanges);
-    ForEach(
-        vertexRanges, threads, [] { return 0; },
-        [&](int, size_t k) {
-            for (uint32_t v = uint32_t(RangeFrom(vertices, vertexRanges, k)), to = uint32_t(RangeFrom(vertices, vertexRanges, k + 1));
-                 v < to; ++v) {
-                const std::span<const uint32_t> here = headsOf(v);
-                if (std::none_of(here.begin(), here.end(), isBreak)) continue;
-                rangeNodes[k].push_back(v);
-                for (const uint32_t g : here)
-                    if (!isBreak(g)) rangeThrough[k].push_back({uint32_t(rangeNodes[k].size() - 1), g, walk.PrevId(g), walk.NextId(g)});
-            }
-        });
+    ForRanges(vertices, vertexRanges, threads, [&](size_t k, size_t v) {
+        const std::span<const uint32_t> here = headsOf(uint32_t(v));
+        if (std::none_of(here.begin(), here.end(), isBreak)) return;
+        rangeNodes[k].push_back(uint32_t(v));
+        for (const uint32_t g : here)
+            if (!isBreak(g)) rangeThrough[k].push_back({uint32_t(rangeNodes[k].size() - 1), g, walk.PrevId(g), walk.NextId(g)});
+    });
     for (size_t k = 0; k < vertexRanges; ++k) {
         for (TThrough& t : rangeThrough[k]) t.Node += uint32_t(m_nodes.size());
         m_nodes.insert(m_nodes.end(), rangeNodes[k].begin(), rangeNodes[k].end());
